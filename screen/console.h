@@ -1,0 +1,114 @@
+// The console service: 80 x 25 screen memory laid out like PC text memory, a
+// text window with its cursor and attribute, keys, delay, tone, and interrupt
+// requests (cursor shape, mouse driver). Everything above it is portable; two
+// backends sit behind it: the terminal (/dev/tty) and headless (tests, no tty).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int con_columns = 80;
+constexpr int con_rows = 25;
+constexpr int con_screen_bytes = con_columns * con_rows * 2;
+
+// ---- Starting and ending ----
+// The first console call starts the service by itself: the terminal backend when
+// standard input is a terminal and /dev/tty can be opened, headless otherwise.
+// con_start() does the same explicitly; true when the terminal backend runs.
+bool con_start();
+// Starts (or restarts) the headless backend with every piece of console state
+// back at its start values: blank screen in attribute 7, whole-screen window,
+// cursor (1, 1), empty script, clock 0. For tests and programs with no terminal.
+void con_start_headless();
+bool con_is_terminal();
+// Leaves the terminal exactly as it was found (modes, cursor, mouse reporting,
+// normal screen). Safe to call more than once; also runs at exit and on fatal
+// signals. After it, the console keeps working headless.
+void con_end();
+// A fatal error inside a program or the library: restores the terminal first,
+// then prints message (as is) on standard output, and ends with status 1.
+[[noreturn]] void con_fatal(const char *message);
+
+// ---- Screen memory ----
+// 4000 bytes: cell (column, row) is at byte ((row - 1) * 80 + column - 1) * 2,
+// character then attribute (background * 16 + foreground, blink in bit 7).
+// Writes into it directly are shown the next time the program waits.
+uint8_t *con_screen_memory();
+// 3 for colour, 7 for monochrome (a terminal without colours).
+int con_video_mode();
+
+// ---- Text window, cursor and output ----
+// Screen coordinates, 1-based; the cursor moves to (1, 1) of the new window.
+// A window that does not fit the screen is ignored.
+void con_window(int left, int top, int right, int bottom);
+void con_get_window(int *left, int *top, int *right, int *bottom);
+// Window-relative, 1-based. A position outside the window is ignored.
+void con_goto(int column, int row);
+int con_column();
+int con_row();
+// Output at the cursor in the current attribute. After the window's rightmost
+// column the cursor goes to column 1 of the next row; "\r" goes to column 1,
+// "\n" one row down in the same column; below the bottom row the window
+// scrolls up one row, the new row blank in the current attribute. Character 7
+// sounds the bell and moves nothing. Every other byte is stored as a character.
+void con_put(int character);
+void con_write(const char *text);
+int con_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Foreground := color & 15, blink := bit 7 of color.
+void con_text_color(int color);
+// Background := color & 7; foreground and blink kept.
+void con_text_background(int color);
+void con_set_attr(int attribute);
+int con_attr();
+// Every cell of the window blank in the current attribute; cursor to (1, 1).
+void con_clear();
+// Screen coordinates; buffer of 2-byte cells, row by row. Cells outside the
+// screen are skipped (not read, not written, and take no room in the buffer).
+void con_save_rect(int left, int top, int right, int bottom, uint8_t *buffer);
+void con_restore_rect(int left, int top, int right, int bottom, const uint8_t *buffer);
+// Draws what changed (the terminal backend draws only when the program waits).
+void con_flush();
+
+// ---- Keys, time, sound ----
+// Waits for a key; no echo. A key with an extended code gives 0, then its scan
+// code on the next read (Up 0x48, PgUp 0x49, Left 0x4B, Right 0x4D, Down 0x50,
+// PgDn 0x51, Alt-F1 0x68).
+int con_read_key();
+// True when a key can be read at once. When nothing is there it waits a few
+// milliseconds for input instead of returning at once, so polling loops idle.
+bool con_key_waiting();
+void con_delay(unsigned milliseconds);
+void con_tone_on(unsigned hertz);
+void con_tone_off();
+
+// ---- Interrupt requests ----
+// 0x10 function 01h (AX = 0x0100): cursor shape in CX, high byte first scan
+// line, low byte last; 0x1900 hides the cursor.
+// 0x33: the mouse driver. AX = 0 reset (AX = 0xFFFF and BX = button count when
+// a mouse is there, both 0 otherwise), 1 show pointer, 2 hide pointer, 3 read
+// (BX buttons: bit 0 left, bit 1 right, bit 2 middle; CX, DX position in
+// pixels, 8 to a cell). Button changes are queued, so successive reads see a
+// press and then its release even when both arrived at once.
+struct con_registers {
+    uint16_t ax, bx, cx, dx;
+};
+void con_interrupt(int number, con_registers *registers);
+// The cursor shape last set through interrupt 0x10 (0x0607 at start).
+int con_cursor_shape();
+
+// ---- Headless backend: scripted input and recorded output ----
+// Input is one queue in the order scripted. A key read takes the next key; a
+// mouse read (0x33, AX = 3) first applies the next event if it is a mouse
+// state. With the queue empty, a key read gives Esc (27), and a poll of key
+// waiting answers true after 100 empty polls in a row, so no loop waits forever.
+void con_script_key(int code);          // an ASCII key
+void con_script_extended(int scan);     // reads as 0, then scan
+void con_script_text(const char *text); // each byte an ASCII key
+void con_script_mouse(int buttons, int x_pixels, int y_pixels);
+// Button count the mouse reset reports (0: no mouse, the start value).
+void con_headless_mouse_buttons(int count);
+bool con_headless_pointer_shown();
+int con_headless_bell_count();
+int con_headless_tone_count();
+unsigned con_headless_last_tone();
+unsigned long con_headless_clock(); // virtual milliseconds passed in delays
+std::size_t con_headless_pending(); // scripted events not yet consumed
