@@ -10,9 +10,12 @@ for variant in build build-asan; do
   flags=()
   [ "$variant" = build-asan ] && flags=(-DQS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   echo "== $variant"
-  cmake -S . -B "$variant" "${flags[@]}" >/dev/null
-  cmake --build "$variant" -j "$jobs" 2>&1 | grep -v -E '^\[ *[0-9]+%\]|^Consolidate|^Scanning' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "build failed: $variant"; exit 1; }
+  mkdir -p "$variant"
+  if ! { cmake -S . -B "$variant" "${flags[@]}" && cmake --build "$variant" -j "$jobs"; } >"$variant/build.log" 2>&1; then
+    cat "$variant/build.log"
+    echo "build failed: $variant"
+    exit 1
+  fi
   (cd "$variant" && ctest --output-on-failure -j "$jobs") || status=1
 done
 exit $status
