@@ -34,12 +34,32 @@ extern int win_frame_style;
 // 1 while the mouse is used (set by mouse_init, cleared by help_close).
 extern int mouse_in_use;
 
+// Selects screen memory, sets the underline cursor (0x0607) and empties the
+// window stack: records of windows still open are freed, what they covered is
+// not put back. A character other than 0 fills every cell with it.
 void win_init(int attribute, int character);
+// Tests: every piece of the window library's state back at its start values
+// (no window, no zone, explode off, frame style 1, mouse not in use, video
+// not ready); records still held are freed.
+void win_reset();
+// Runs win_init(0, 0) the first time it is called (as the first win_open,
+// win_close, win_put_char or win_status does).
+void win_ensure_ready();
+// Writes one cell with the console's attribute; a cell off the screen is
+// skipped. Never moves the cursor or scrolls.
 void win_put_char(int character, int row, int column);
+// Opens a framed window with its shadow on top of the stack. When the record
+// cannot be allocated nothing changes; when the save buffer cannot be, the
+// window opens unsaved.
 void win_open(int left, int top, int right, int bottom, int frame_colour, int background, int save);
+// Closes the top window, putting back what its open changed; the new top
+// window, or nullptr. With no window open it changes nothing.
 popup_window *win_close();
 int win_set_explode(int on);
+// 0 hides the cursor.
 void win_set_cursor(int shape);
+// The shape last given to win_set_cursor (0 when hidden).
+int win_cursor_shape();
 void zone_clear();
 
 // The window on top of the stack, or nullptr.
