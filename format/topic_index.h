@@ -1,5 +1,8 @@
 // The help file's topic records: the in-memory topic_entry, and the compiler's
 // topic index, built while compiling and written out as the file's header.
+// Layout of a help file: 24-byte records (name, offset) in source order, a
+// terminator record of 24 zero bytes, the rest of the reserved header zero,
+// then the topics' code streams back to back.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -14,9 +17,17 @@ struct topic_entry {
     topic_entry *next;
 };
 
-// Compiler: push a record for name (one trailing line feed dropped, a-z
-// upper-cased). Out of memory: "Unable to Allocate Table Space\n", status 1.
-void topic_index_add(const char *name, uint32_t offset);
-// Compiler: writes every record, oldest first, then the terminator, at offset 0
-// of file, freeing the index. A failed write: "Error Writing Header\n", status 1.
-void topic_index_write(std::FILE *file);
+// Pushes a record for name: one trailing line feed dropped, a-z upper-cased,
+// at most 19 characters kept so the field always ends with a zero byte.
+// Out of memory: prints "Unable to Allocate Table Space\n" on standard output
+// and returns false; the index is unchanged.
+bool topic_index_add(const char *name, uint32_t offset);
+// Adds the terminator record, then writes every record, oldest first, at
+// offset 0 of file, and flushes it. The index is empty afterwards, whatever
+// happens. A failed seek, write or flush: prints "Error Writing Header\n" and
+// returns false; a failed terminator allocation fails as topic_index_add.
+bool topic_index_write(std::FILE *file);
+// Frees every record without writing it (failure paths and tests).
+void topic_index_clear();
+// Records held now, newest first (nullptr when empty).
+const topic_entry *topic_index_head();

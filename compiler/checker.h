@@ -1,0 +1,15 @@
+// The source line checker: every line the check pass reads goes through
+// check_line in source order, which prints each markup fault with the line's
+// number. It keeps the line number and the name of the last accepted topic
+// header for its messages; nothing else survives a call.
+#pragma once
+#include <cstdint>
+
+// Checks one line as read (a header line already cut by trim_header_line):
+// 1 when it is clean, -1 when it is faulty. Prints the fault messages on
+// standard output; never stops the program.
+int check_line(const char *line);
+// Back to the start of a run: line number 0, no current topic.
+void check_reset();
+uint32_t check_line_number();
+const char *check_current_topic();

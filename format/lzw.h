@@ -1,0 +1,43 @@
+// The LZW code stream shared by the compiler and the viewer: 12-bit codes
+// packed most significant bit first, a fresh string table for every topic, an
+// end code and a flush code at the end of each topic's stream. This header
+// holds the constants both sides use and the compiler's encoder.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+constexpr int lzw_code_bits = 12;
+constexpr int lzw_first_code = 256;    // 0-255 stand for single bytes
+constexpr int lzw_last_entry = 4094;   // the table is full once this code is assigned
+constexpr int lzw_end_code = 4095;     // ends a topic's stream
+constexpr int lzw_flush_code = 0;      // written after the end code, never read as a code
+constexpr int lzw_table_slots = 5021;  // a prime: the encoder's open-addressing table
+constexpr int lzw_empty_slot = -1;
+
+// ---- Encoder (compiler) ----
+// Call order: lzw_encoder_open; per topic lzw_begin_topic, lzw_add_byte for
+// every further byte, lzw_end_topic; finally lzw_encoder_close.
+
+// Allocates the three slot arrays and binds output. On failure prints "Fatal
+// Error Allocating Table Space\n" on standard output, frees what it got and
+// returns false; the encoder stays closed. Opening an open encoder closes it first.
+bool lzw_encoder_open(std::FILE *output);
+// Frees the slot arrays; the bit writer is left empty. Safe when not open.
+void lzw_encoder_close();
+// Fresh table; the first byte of the topic (0-255; only the low 8 bits are
+// used) becomes the current prefix.
+void lzw_begin_topic(int first_byte);
+// One encoding step with the next byte (low 8 bits); writes a code when the
+// string so far is not in the table.
+void lzw_add_byte(int byte);
+// Writes the current prefix, the end code and the flush code, then drops the
+// writer's pending bits: the stream ends on a byte boundary.
+void lzw_end_topic();
+// Appends the low 12 bits of code to the output. Write errors are left to the
+// caller to find with ferror on the output.
+void lzw_put_code(int code);
+// The probe: the slot that holds (prefix, byte) or the empty slot where it
+// would go, 0 to 5020.
+int lzw_find_slot(int prefix, int byte);
+// Codes assigned in the current topic so far: 256 at its start, 4095 when full.
+int lzw_next_code();
