@@ -83,4 +83,4 @@ void topic_index_clear()
     }
 }
 
-const topic_entry *topic_index_head() { return index_state.head; }
+const topic_entry *topic_index_newest() { return index_state.head; }

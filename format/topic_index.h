@@ -30,4 +30,4 @@ bool topic_index_write(std::FILE *file);
 // Frees every record without writing it (failure paths and tests).
 void topic_index_clear();
 // Records held now, newest first (nullptr when empty).
-const topic_entry *topic_index_head();
+const topic_entry *topic_index_newest();

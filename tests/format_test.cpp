@@ -1,0 +1,275 @@
+// The help file format: LZW code streams to the byte, the slot probe, and the
+// compiler's topic index written as the file's header.
+#include "format/alloc.h"
+#include "format/lzw.h"
+#include "format/markup.h"
+#include "format/topic_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using bytes = std::vector<unsigned char>;
+
+static bytes read_all(std::FILE *file)
+{
+    bytes out;
+    std::fflush(file);
+    std::rewind(file);
+    int c;
+    while ((c = std::fgetc(file)) != EOF)
+        out.push_back(static_cast<unsigned char>(c));
+    return out;
+}
+
+// Each text one topic, back to back, as the compile pass feeds them.
+static bytes encode(const std::vector<std::string> &topics)
+{
+    std::FILE *file = std::tmpfile();
+    EXPECT_TRUE(lzw_encoder_open(file));
+    for (const std::string &text : topics) {
+        lzw_begin_topic(static_cast<unsigned char>(text[0]));
+        for (std::size_t i = 1; i < text.size(); ++i)
+            lzw_add_byte(static_cast<unsigned char>(text[i]));
+        lzw_end_topic();
+    }
+    lzw_encoder_close();
+    bytes out = read_all(file);
+    std::fclose(file);
+    return out;
+}
+
+// A plain reader of one stream: codes until the end code, expanded with a
+// table that stops growing at 4094, as the viewer reads them.
+struct decoded {
+    std::string text;
+    std::size_t length;  // stream bytes, the flush byte included
+    int highest_code;
+};
+
+static decoded decode(const bytes &stream, std::size_t start = 0)
+{
+    std::vector<std::string> table(lzw_end_code);
+    for (int i = 0; i < 256; ++i)
+        table[i] = std::string(1, static_cast<char>(i));
+    int next = lzw_first_code, highest = 0;
+    std::size_t bit = start * 8;
+    auto read_code = [&]() {
+        int code = 0;
+        for (int i = 0; i < 12; ++i, ++bit)
+            code = (code << 1) | ((stream.at(bit / 8) >> (7 - bit % 8)) & 1);
+        return code;
+    };
+    std::string text, previous;
+    for (int code = read_code(); code != lzw_end_code; code = read_code()) {
+        highest = std::max(highest, code);
+        std::string entry;
+        if (code < next)
+            entry = table[code];
+        else
+            entry = previous + previous[0]; // the string just being defined
+        if (!previous.empty() && next <= lzw_last_entry)
+            table[next++] = previous + entry[0];
+        text += entry;
+        previous = entry;
+    }
+    return {text, (bit + 7) / 8 + 1 - start, highest};
+}
+
+TEST(LzwStream, WorkedStreamsToTheByte)
+{
+    struct {
+        std::string text;
+        bytes stream;
+    } cases[] = {
+        {"abab", {0x06, 0x10, 0x62, 0x10, 0x0F, 0xFF, 0x00}},
+        {"abab\n", {0x06, 0x10, 0x62, 0x10, 0x00, 0x0A, 0xFF, 0xF0, 0x00}},
+        {"aaaa", {0x06, 0x11, 0x00, 0x06, 0x1F, 0xFF, 0x00}},
+        {"a", {0x06, 0x1F, 0xFF, 0x00}},
+        {"\n", {0x00, 0xAF, 0xFF, 0x00}},
+        {std::string("a\0b", 3), {0x06, 0x10, 0x00, 0x06, 0x2F, 0xFF, 0x00}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(encode({c.text}), c.stream) << "text of " << c.text.size() << " bytes";
+}
+
+TEST(LzwStream, TopicsFollowOneAnotherOnByteBoundaries)
+{
+    // The two topics of the 90-byte help file, in one encoder run.
+    bytes expected = {0x06, 0x10, 0x62, 0x10, 0x00, 0x0A, 0xFF, 0xF0, 0x00,
+                      0x06, 0x11, 0x00, 0x06, 0x10, 0x0A, 0xFF, 0xF0, 0x00};
+    EXPECT_EQ(encode({"abab\n", "aaaa\n"}), expected);
+    // After an odd number of codes the writer still starts the next topic clean.
+    EXPECT_EQ(encode({"abab", "abab"}),
+              (bytes{0x06, 0x10, 0x62, 0x10, 0x0F, 0xFF, 0x00, 0x06, 0x10, 0x62, 0x10, 0x0F, 0xFF, 0x00}));
+}
+
+TEST(LzwStream, TableFillsAtLastEntryAndEncodingGoesOn)
+{
+    // Pseudo-random bytes meet new strings at almost every step, so the table
+    // fills long before the end; the rest is written with the full table.
+    std::string text;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 60000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        text += static_cast<char>(seed >> 24);
+    }
+    bytes stream = encode({text, "after"});
+    decoded first = decode(stream);
+    EXPECT_EQ(first.text, text);
+    EXPECT_EQ(first.highest_code, lzw_last_entry);
+    decoded second = decode(stream, first.length);
+    EXPECT_EQ(second.text, "after");
+    EXPECT_EQ(first.length + second.length, stream.size());
+
+    std::FILE *file = std::tmpfile();
+    ASSERT_TRUE(lzw_encoder_open(file));
+    lzw_begin_topic(text[0]);
+    int codes = 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        int before = lzw_next_code();
+        lzw_add_byte(static_cast<unsigned char>(text[i]));
+        EXPECT_LE(lzw_next_code(), lzw_last_entry + 1);
+        codes += lzw_next_code() - before;
+    }
+    EXPECT_EQ(codes, lzw_last_entry - lzw_first_code + 1); // 3839 entries, no more
+    lzw_end_topic();
+    lzw_encoder_close();
+    std::fclose(file);
+}
+
+TEST(LzwStream, RoundTripsTextWithStreamLengthOfCodes)
+{
+    std::string text;
+    for (int line = 0; line < 400; ++line)
+        text += "Line " + std::to_string(line) + " of ~LINKS~ and ~KEY\"shown\"~ text.\n";
+    std::string zeros(5000, '\0');
+    for (const std::string &t : {text, zeros, std::string(9000, 'a')}) {
+        bytes stream = encode({t});
+        decoded d = decode(stream);
+        EXPECT_EQ(d.text, t);
+        EXPECT_EQ(d.length, stream.size());
+    }
+}
+
+TEST(LzwProbe, VisitsMultiplesOfTheStartSlot)
+{
+    std::FILE *file = std::tmpfile();
+    ASSERT_TRUE(lzw_encoder_open(file));
+    lzw_begin_topic('a');
+    EXPECT_EQ(lzw_find_slot(97, 97), 1649);
+    EXPECT_EQ(lzw_find_slot(256, 16), 0);
+    // "Qb" lands in slot 1649 (81 ^ 98 * 16 = 1649), so (97, 97) moves on by 1649.
+    lzw_begin_topic('Q');
+    lzw_add_byte('b');
+    EXPECT_EQ(lzw_find_slot(81, 'b'), 1649);
+    EXPECT_EQ(lzw_find_slot(97, 97), 3298);
+    // Byte 0 after byte 0 takes slot 0; from slot 0 the probe walks down.
+    lzw_begin_topic(0);
+    lzw_add_byte(0);
+    EXPECT_EQ(lzw_find_slot(0, 0), 0);
+    EXPECT_EQ(lzw_find_slot(256, 16), 5020);
+    lzw_end_topic();
+    lzw_encoder_close();
+    std::fclose(file);
+}
+
+TEST(LzwEncoder, TableAllocationFailureIsReportedAndLeavesNothing)
+{
+    for (int fail_at = 0; fail_at < 3; ++fail_at) {
+        alloc_fail_after(fail_at);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(lzw_encoder_open(stdout));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Fatal Error Allocating Table Space\n");
+        alloc_fail_after(-1);
+    }
+}
+
+class TopicIndex : public testing::Test {
+protected:
+    void SetUp() override { topic_index_clear(); }
+    void TearDown() override
+    {
+        topic_index_clear();
+        alloc_fail_after(-1);
+    }
+};
+
+static bytes record(const std::string &name, uint32_t offset)
+{
+    bytes r(topic_record_size, 0);
+    std::copy(name.begin(), name.end(), r.begin());
+    for (int i = 0; i < 4; ++i)
+        r[20 + i] = static_cast<unsigned char>(offset >> (8 * i));
+    return r;
+}
+
+TEST_F(TopicIndex, WritesRecordsInSourceOrderThenTheTerminator)
+{
+    std::FILE *file = std::tmpfile();
+    std::fputs(std::string(200, 'x').c_str(), file); // the header area is rewritten in place
+    ASSERT_TRUE(topic_index_add("index\n", 72));
+    ASSERT_TRUE(topic_index_add("Setup\n", 81));
+    ASSERT_TRUE(topic_index_add("_default", 0x12345678));
+    ASSERT_TRUE(topic_index_add("abcdefghijklmnopqrstuvwxyz\n", 1)); // cut to 19 characters
+    ASSERT_TRUE(topic_index_add("\xE4z~\n\n", 2));                   // only a-z change; one line feed dropped
+    EXPECT_STREQ(topic_index_newest()->name, "\xE4Z~\n");
+    ASSERT_TRUE(topic_index_write(file));
+    EXPECT_EQ(topic_index_newest(), nullptr);
+
+    bytes expected;
+    for (const bytes &r : {record("INDEX", 72), record("SETUP", 81), record("_DEFAULT", 0x12345678),
+                           record("ABCDEFGHIJKLMNOPQRS", 1), record("\xE4Z~\n", 2), record("", 0)})
+        expected.insert(expected.end(), r.begin(), r.end());
+    bytes written = read_all(file);
+    ASSERT_EQ(written.size(), 200u);
+    EXPECT_EQ(bytes(written.begin(), written.begin() + 144), expected);
+    EXPECT_EQ(written[144], 'x');
+    std::fclose(file);
+}
+
+TEST_F(TopicIndex, AllocationFailuresAreReportedAndChangeNothing)
+{
+    ASSERT_TRUE(topic_index_add("ONE", 48));
+    alloc_fail_after(0);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(topic_index_add("TWO", 60));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to Allocate Table Space\n");
+    EXPECT_STREQ(topic_index_newest()->name, "ONE");
+    EXPECT_EQ(topic_index_newest()->next, nullptr);
+
+    // The terminator record cannot be had either: nothing is written, the index is emptied.
+    std::FILE *file = std::tmpfile();
+    alloc_fail_after(0);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(topic_index_write(file));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to Allocate Table Space\n");
+    EXPECT_EQ(topic_index_newest(), nullptr);
+    EXPECT_TRUE(read_all(file).empty());
+    std::fclose(file);
+}
+
+TEST_F(TopicIndex, FailedHeaderWriteIsReportedAndEmptiesTheIndex)
+{
+    std::FILE *full = std::fopen("/dev/full", "wb");
+    if (!full)
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(topic_index_add("ONE", 48));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(topic_index_write(full));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error Writing Header\n");
+    EXPECT_EQ(topic_index_newest(), nullptr);
+    std::fclose(full);
+}
+
+TEST(Markup, CharacterClassesIgnoreTheLocale)
+{
+    for (int c = 0; c < 256; ++c) {
+        bool space = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+        bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        EXPECT_EQ(markup_is_space(c), space) << c;
+        EXPECT_EQ(markup_is_alnum(c), alnum) << c;
+    }
+}
