@@ -1,0 +1,73 @@
+// The help library's face towards a host program: opening and closing a help
+// file, the display settings (colours, growing windows, cursor shape), the
+// beep, and help_show. A host calls help_open, then any setters, help_show as
+// often as it likes, and help_close. One help file is open at a time.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// The help display's ten colours (0 to 15), in the order help_set_colors
+// takes them. An attribute is background * 16 + foreground.
+struct color_set {
+    int16_t frame_fg;    // frame, page label, footer label
+    int16_t title_fg;    // " Help " on the top frame line
+    int16_t text_fg;     // topic text
+    int16_t window_bg;   // the whole help window
+    int16_t select_fg;   // the selected link
+    int16_t select_bg;
+    int16_t link_fg;     // links not selected
+    int16_t bar_bg;      // the key bar on row 25
+    int16_t bar_text_fg; // its descriptions
+    int16_t bar_key_fg;  // its key names
+};
+
+// A host function called once for every key or click the display refuses.
+using beep_callback = void (*)();
+using help_show_function = int (*)(const char *topic);
+
+// help_show while a help file is open, nullptr otherwise. For host code; the
+// library never calls through it.
+extern help_show_function help_hook;
+
+// Each argument other than 17 replaces that colour (stored unchecked); 17
+// leaves it unchanged. Takes effect at the next drawing.
+void help_set_colors(int frame_fg, int title_fg, int text_fg, int window_bg, int select_fg,
+                     int select_bg, int link_fg, int bar_bg, int bar_text_fg, int bar_key_fg);
+// Windows that open afterwards grow from their centre (on != 0) or appear at once.
+void help_set_explode(int on);
+// The cursor shape: high byte the first, low byte the last scan line; 0 hides it.
+void help_set_cursor(int shape);
+// The colours in force.
+const color_set &help_colors();
+
+// The beep of the library: writes the BEL character to the console.
+void default_beep();
+// Calls the beep in force (the host's, or default_beep).
+void help_beep();
+// Makes beep the beep in force; nullptr means default_beep.
+void help_set_beep(beep_callback beep);
+
+// Opens the help file at path and loads its topic index; a file already open
+// is closed first. use_mouse exactly 1 resets the mouse and uses it when a
+// driver answers; any other value leaves it unused. beep (nullptr: the BEL
+// character) is called for refused keys. 1 when open. 0 when the file cannot
+// be opened, its path is longer than 4095 characters, or its header cannot be
+// read ("Error Reading Header" shown); the engine then stays closed, with the
+// beep as it was. help_hook is set in either case.
+int help_open(const char *path, int use_mouse, beep_callback beep);
+// Releases everything help_open and the display set up: index, links, hot
+// zones, mouse use, help_hook, the beep and the file; drops waiting keys.
+// Harmless when nothing is open.
+void help_close();
+// The open help file, or nullptr.
+std::FILE *help_file();
+
+// Shows help for topic (any case) until the user leaves with Esc, then puts the
+// screen, attribute, text window, cursor position and shape back. Returns 0 in
+// every case; problems are shown in message boxes ("No Help File", "No Help
+// Text", "Unable to Allocate Buffer Space", ...).
+int help_show(const char *topic);
+
+// Tests: colours and beep back at their defaults (explode and cursor shape
+// belong to the window library).
+void help_reset_settings();

@@ -1,0 +1,233 @@
+// The viewer's side of the help file: the topic index read from the header and
+// the LZW decoder. The index is module state; the decoder's tables live for
+// one expansion, its bit reader for the whole program.
+#include "engine/reader.h"
+
+#include <cstring>
+
+#include "format/alloc.h"
+#include "format/lzw.h"
+#include "screen/console.h"
+#include "screen/label.h"
+
+namespace {
+
+struct reader_state {
+    topic_entry *index = nullptr; // newest first
+
+    // Bit reader: the top `count` bits of `bits` are pending.
+    uint32_t bits = 0;
+    int count = 0;
+
+    // Tables of the expansion under way (none between expansions).
+    uint16_t *prefix = nullptr;
+    uint8_t *byte = nullptr;
+    uint8_t *stack = nullptr;
+    int next_code = lzw_first_code;
+};
+
+reader_state reader;
+
+} // namespace
+
+// ---- Topic index ----
+
+static void upper_case(char *text)
+{
+    for (; *text; ++text)
+        if (*text >= 'a' && *text <= 'z')
+            *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+void topic_index_free()
+{
+    while (reader.index) {
+        topic_entry *next = reader.index->next;
+        alloc_free(reader.index);
+        reader.index = next;
+    }
+}
+
+const topic_entry *topic_index_head() { return reader.index; }
+
+int topic_index_load(const char *path)
+{
+    topic_index_free();
+    std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file)
+        return 0;
+    for (;;) {
+        auto *entry = static_cast<topic_entry *>(alloc_get(sizeof(topic_entry)));
+        uint8_t record[topic_record_size];
+        if (!entry || std::fread(record, 1, sizeof record, file) != sizeof record) {
+            alloc_free(entry);
+            win_message(0, 10, "Error Reading Header");
+            topic_index_free();
+            std::fclose(file);
+            return 0;
+        }
+        if (record[0] == 0) {
+            // The terminator ends the header and is not kept.
+            alloc_free(entry);
+            break;
+        }
+        std::memcpy(entry->name, record, topic_name_size);
+        entry->offset = static_cast<uint32_t>(record[20]) | static_cast<uint32_t>(record[21]) << 8 |
+                        static_cast<uint32_t>(record[22]) << 16 | static_cast<uint32_t>(record[23]) << 24;
+        entry->next = reader.index;
+        reader.index = entry;
+    }
+    std::fclose(file);
+    return 1;
+}
+
+std::optional<uint32_t> topic_find(const char *name)
+{
+    if (!name)
+        return std::nullopt;
+    std::size_t length = strnlen(name, topic_name_size);
+    // A stored name has at most 19 characters before its zero byte.
+    if (length == 0 || length >= topic_name_size)
+        return std::nullopt;
+    char wanted[topic_name_size] = {};
+    std::memcpy(wanted, name, length);
+    upper_case(wanted);
+    for (const topic_entry *entry = reader.index; entry; entry = entry->next)
+        if (strnlen(entry->name, topic_name_size) == length && std::memcmp(entry->name, wanted, length) == 0)
+            return entry->offset;
+    return std::nullopt;
+}
+
+// ---- Decoder ----
+
+void lzw_reader_reset()
+{
+    reader.bits = 0;
+    reader.count = 0;
+}
+
+int lzw_get_code(std::FILE *file)
+{
+    while (reader.count <= 24) {
+        int b = std::fgetc(file);
+        // Past the end of the file every byte counts as all one bits, so a
+        // stream that was cut off still meets an end code.
+        if (b == EOF)
+            b = 0xFF;
+        reader.bits |= static_cast<uint32_t>(b) << (24 - reader.count);
+        reader.count += 8;
+    }
+    int code = static_cast<int>(reader.bits >> 20);
+    reader.bits <<= 12;
+    reader.count -= 12;
+    if (code == lzw_end_code)
+        lzw_reader_reset();
+    return code;
+}
+
+uint8_t *lzw_code_string(uint8_t *at, int code)
+{
+    uint8_t *end = reader.stack + lzw_stack_size;
+    if (!reader.stack || at < reader.stack)
+        return nullptr;
+    // Only entries written in this expansion are followed. Each entry's prefix
+    // is a smaller code, so the chain always reaches a byte.
+    while (code >= lzw_first_code) {
+        if (code >= reader.next_code || at >= end)
+            return nullptr;
+        *at++ = reader.byte[code];
+        code = reader.prefix[code];
+    }
+    if (code < 0 || at >= end)
+        return nullptr;
+    *at = static_cast<uint8_t>(code);
+    return at;
+}
+
+static void free_tables()
+{
+    alloc_free(reader.prefix);
+    alloc_free(reader.byte);
+    alloc_free(reader.stack);
+    reader.prefix = nullptr;
+    reader.byte = nullptr;
+    reader.stack = nullptr;
+}
+
+// Appends to the text while room is left: the last byte of the buffer stays
+// zero, and the rest of a longer topic is dropped.
+static void put_text(uint8_t *text, int *length, uint8_t value)
+{
+    if (*length < help_text_size - 1)
+        text[(*length)++] = value;
+}
+
+static lzw_result expand(std::FILE *file, uint8_t *text)
+{
+    int length = 0;
+    int old = lzw_get_code(file);
+    if (old == lzw_end_code)
+        return lzw_result::expanded; // a stream without text
+    if (old >= lzw_first_code)
+        return lzw_result::broken; // no entry exists before the first code
+    uint8_t first = static_cast<uint8_t>(old);
+    put_text(text, &length, first);
+    for (;;) {
+        int code = lzw_get_code(file);
+        if (code == lzw_end_code)
+            return lzw_result::expanded;
+        uint8_t *p;
+        if (code < reader.next_code) {
+            p = lzw_code_string(reader.stack, code);
+        } else if (code == reader.next_code) {
+            // The string being defined: the previous string and its own first byte.
+            reader.stack[0] = first;
+            p = lzw_code_string(reader.stack + 1, old);
+        } else {
+            p = nullptr;
+        }
+        if (!p)
+            return lzw_result::broken;
+        first = *p;
+        for (auto i = p - reader.stack; i >= 0; --i)
+            put_text(text, &length, reader.stack[i]);
+        if (reader.next_code <= lzw_last_entry) {
+            reader.prefix[reader.next_code] = static_cast<uint16_t>(old);
+            reader.byte[reader.next_code] = first;
+            ++reader.next_code;
+        }
+        old = code;
+    }
+}
+
+lzw_result lzw_expand_topic_checked(std::FILE *file, uint8_t *text)
+{
+    std::memset(text, 0, help_text_size);
+    reader.prefix = static_cast<uint16_t *>(alloc_get(lzw_table_slots * sizeof(uint16_t)));
+    reader.byte = static_cast<uint8_t *>(alloc_get(lzw_table_slots));
+    reader.stack = static_cast<uint8_t *>(alloc_get(lzw_stack_size));
+    if (!reader.prefix || !reader.byte || !reader.stack) {
+        free_tables();
+        win_message(0, 10, "Unable to Allocate Table Space");
+        return lzw_result::no_tables;
+    }
+    reader.next_code = lzw_first_code;
+    lzw_result result = expand(file, text);
+    free_tables();
+    if (result == lzw_result::broken)
+        lzw_reader_reset();
+    return result;
+}
+
+int lzw_expand_topic(std::FILE *file, uint8_t *text)
+{
+    switch (lzw_expand_topic_checked(file, text)) {
+    case lzw_result::expanded:
+        return 1;
+    case lzw_result::no_tables:
+        return 0;
+    case lzw_result::broken:
+        break;
+    }
+    con_fatal("Fatal error during code expansion.\n");
+}
