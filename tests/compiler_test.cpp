@@ -1,0 +1,543 @@
+// The help compiler: the line checker case by case, header trimming, both
+// passes into real files (layout to the byte, safe replacement, fatal
+// conditions), and the qsmake program itself with its exact output.
+#include "compiler/checker.h"
+#include "compiler/driver.h"
+#include "compiler/output.h"
+#include "compiler/source.h"
+#include "format/alloc.h"
+#include "format/lzw.h"
+#include "format/topic_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using bytes = std::vector<unsigned char>;
+
+static const std::string fixtures = QS_SOURCE_DIR "/tests/fixtures/compiler/";
+static const std::string qsmake = QS_BINARY_DIR "/qsmake";
+
+static std::string read_file(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+static void write_file(const fs::path &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+static std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+
+// ---------------------------------------------------------------- check_line
+
+struct line_case {
+    const char *what;
+    std::vector<std::string> before; // lines checked first (header lines already cut)
+    std::string line;
+    int result;
+    std::string output; // everything printed for the last line
+};
+
+static std::vector<line_case> line_cases()
+{
+    std::string k20 = repeat('K', 20), s30 = repeat('s', 30);
+    return {
+        {"empty line", {}, "\n", 1, ""},
+        {"65 characters", {}, repeat('x', 65) + "\n", 1, ""},
+        {"66 characters before any header", {}, repeat('x', 66) + "\n", -1,
+         "Line Length Error:  66 Chars    Line #1      Topic ''\r\n"},
+        {"last line without line feed", {".HOME\n"}, repeat('x', 70), -1,
+         "Line Length Error:  70 Chars    Line #2      Topic 'HOME'\r\n"},
+        {"line number left-aligned in four columns", {"\n", "\n", "\n", "\n", "\n", "\n"}, "~open\n", -1,
+         "Syntax Error Line 7     No Ending '~' In Keyword\n"},
+        {"plain link", {}, "See ~KEYS~ for more.\n", 1, ""},
+        {"plain link with a blank", {}, "See ~TOPIC TWO~ for more.\n", -1,
+         "Syntax Error Line 1     No Spaces Allowed In Keyword\n"},
+        {"shown-text link", {}, "See ~KEYS\"the key list\"~.\n", 1, ""},
+        {"blank before the opening quote", {}, "  ~KEYS \"All keys at a glance\"~\n", 1, ""},
+        {"two blanks before the opening quote", {}, "~KEYS  \"keys\"~\n", 1, ""},
+        {"closing quote missing", {}, "See ~SECOND\"the second topic~ now.\n", -1,
+         "Syntax Error Line 1     No Ending '\"' In String Constant\n"},
+        {"opening quote missing", {}, "~KEY text\"~\n", -1,
+         "Syntax Error Line 1     No Spaces Allowed In Keyword\n"
+         "Syntax Error Line 1     No Begining '\"' In String Constant\n"},
+        {"one quote followed by a space", {}, "~KEY\" text~\n", -1,
+         "Syntax Error Line 1     No Begining '\"' In String Constant\n"},
+        {"shown-text link without closing tilde", {}, "~KEY\"text\"\n", -1,
+         "Syntax Error Line 1     No Ending '~' In Keyword\n"},
+        {"keyword of 20", {}, "~" + k20 + "~\n", 1, ""},
+        {"keyword of 21", {}, "~" + k20 + "K~\n", -1, "Syntax Error Line 1     Keyword Too Long\n"},
+        {"keyword counted up to the quote", {}, "~" + k20 + "\"x\"~\n", 1, ""},
+        {"unended keyword counts its line feed", {}, "~" + repeat('K', 19) + "\n", -1,
+         "Syntax Error Line 1     No Ending '~' In Keyword\n"},
+        {"unended keyword of 20 and a line feed", {}, "~" + k20 + "\n", -1,
+         "Syntax Error Line 1     No Ending '~' In Keyword\n"
+         "Syntax Error Line 1     Keyword Too Long\n"},
+        {"shown text of 30", {}, "~K\"" + s30 + "\"~\n", 1, ""},
+        {"shown text of 31", {}, "~K\"" + s30 + "s\"~\n", -1,
+         "Syntax Error Line 1     String Constant Too Long\n"},
+        {"plain link then shown-text link", {}, "~A~ and ~B\"shown\"~\n", 1, ""},
+        {"plain link then a quotation", {}, "~A~ said \"hi\" there\n", -1,
+         "Syntax Error Line 1     No Ending '~' In Keyword\n"},
+        {"quotation before the first link", {}, "He said \"see\" ~A~\n", 1, ""},
+        {"quotation between shown-text links", {}, "~A\"a\"~ \"q\" ~B\"b\"~ \"r\n", 1, ""},
+        {"empty link", {}, "~~\n", 1, ""},
+        {"four messages for one line", {}, repeat('x', 40) + "~" + repeat('K', 25) + "\"" + repeat('y', 30) + "\n", -1,
+         "Syntax Error Line 1     No Ending '~' In Keyword\n"
+         "Syntax Error Line 1     Keyword Too Long\n"
+         "Syntax Error Line 1     No Ending '\"' In String Constant\n"
+         "Line Length Error:  96 Chars    Line #1      Topic ''\r\n"},
+        {"length after a refused blank", {}, "~AB CD~" + repeat('x', 70) + "\n", -1,
+         "Syntax Error Line 1     No Spaces Allowed In Keyword\n"
+         "Line Length Error:  73 Chars    Line #1      Topic ''\r\n"},
+        // 50 of text and three links with two-character keywords and shown
+        // texts: 76 characters, counted 58. Seven more of text reach 65.
+        {"three shown-text links counted 58", {}, repeat('t', 49) + " ~AB\"CD\"~ ~EF\"GH\"~ ~IJ\"KL\"~\n", 1, ""},
+        {"three shown-text links counted 65", {}, repeat('t', 56) + " ~AB\"CD\"~ ~EF\"GH\"~ ~IJ\"KL\"~\n", 1, ""},
+        {"three shown-text links counted 66", {}, repeat('t', 57) + " ~AB\"CD\"~ ~EF\"GH\"~ ~IJ\"KL\"~\n", -1,
+         "Line Length Error:  66 Chars    Line #1      Topic ''\r\n"},
+        {"plain keyword is not counted", {}, repeat('t', 65) + "~" + k20 + "~\n", 1, ""},
+        {"header of 18", {}, ".ABCDEFGHIJKLMNOPQR\n", 1, ""},
+        {"header of 19", {}, ".ABCDEFGHIJKLMNOPQRS\n", -1, "Syntax Error Line 1     Keyword Too Long\n"},
+        {"refused header keeps the topic", {".HOME\n", ".ABCDEFGHIJKLMNOPQRS\n"}, repeat('x', 66) + "\n", -1,
+         "Line Length Error:  66 Chars    Line #3      Topic 'HOME'\r\n"},
+        {"header with an empty name", {}, ".\n", -1, "Syntax Error Line 1     Missing Topic Name\n"},
+        {"header with anything as name", {}, ".~\"x\n", 1, ""},
+    };
+}
+
+TEST(CheckLine, CasesPrintExactlyTheirMessages)
+{
+    for (const line_case &c : line_cases()) {
+        check_reset();
+        testing::internal::CaptureStdout();
+        for (const std::string &line : c.before)
+            check_line(line.c_str());
+        std::string before = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        int result = check_line(c.line.c_str());
+        std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(output, c.output) << c.what;
+        EXPECT_EQ(check_line_number(), c.before.size() + 1) << c.what;
+    }
+}
+
+TEST(CheckLine, HeaderSetsTheCurrentTopicAndResetClearsIt)
+{
+    check_reset();
+    EXPECT_STREQ(check_current_topic(), "");
+    EXPECT_EQ(check_line(".Keys\n"), 1);
+    EXPECT_STREQ(check_current_topic(), "Keys");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(check_line(".\n"), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(check_current_topic(), "Keys");
+    check_reset();
+    EXPECT_EQ(check_line_number(), 0u);
+    EXPECT_STREQ(check_current_topic(), "");
+}
+
+TEST(TrimHeaderLine, CutsAfterTheName)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {".KEYS  some description\n", ".KEYS\n"},
+        {".KEYS\n", ".KEYS\n"},
+        {".NAME", ".NAME\n"},
+        {".A\tB\n", ".A\n"},
+        {".A\vB", ".A\n"},
+        {".\xE9t\xE9 x", ".\xE9t\xE9\n"}, // 128-255 is no white space
+        {". comment\n", ".\n"},
+        {"NAME rest", "NAME\n"},
+        {"", ""},
+    };
+    for (const auto &[line, cut] : cases) {
+        char buffer[82] = {};
+        line.copy(buffer, line.size());
+        trim_header_line(buffer);
+        EXPECT_EQ(std::string(buffer), cut) << line;
+    }
+    // A 79-character piece without white space gets its line feed in the
+    // room the buffer keeps for it.
+    char buffer[82] = {};
+    std::string piece = "." + repeat('N', 78);
+    piece.copy(buffer, piece.size());
+    trim_header_line(buffer);
+    EXPECT_EQ(std::string(buffer), piece + "\n");
+}
+
+// ---------------------------------------------------------------- the passes
+
+// Expected bytes of a help file: `reserved` header records, the named topics'
+// records, and the streams of the texts (a nameless text first when given).
+static std::string expected_help(int reserved, const std::vector<std::pair<std::string, std::string>> &topics,
+                                 const std::string &pretext = "")
+{
+    std::FILE *file = std::tmpfile();
+    EXPECT_TRUE(lzw_encoder_open(file));
+    std::fseek(file, (reserved + 1) * topic_record_size, SEEK_SET);
+    auto encode = [](const std::string &text) {
+        lzw_begin_topic(static_cast<unsigned char>(text[0]));
+        for (std::size_t i = 1; i < text.size(); ++i)
+            lzw_add_byte(static_cast<unsigned char>(text[i]));
+        lzw_end_topic();
+    };
+    if (!pretext.empty())
+        encode(pretext);
+    std::vector<long> offsets;
+    for (const auto &topic : topics) {
+        offsets.push_back(std::ftell(file));
+        encode(topic.second);
+    }
+    lzw_encoder_close();
+    std::string out(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(out.data(), 1, out.size(), file), out.size());
+    std::fclose(file);
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        std::string name = topics[i].first;
+        for (char &c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        out.replace(i * 24, name.size(), name);
+        for (int b = 0; b < 4; ++b)
+            out[i * 24 + 20 + b] = static_cast<char>(offsets[i] >> (8 * b));
+    }
+    return out;
+}
+
+class Passes : public testing::Test {
+protected:
+    fs::path dir;
+    fs::path source_path;
+    fs::path help_path;
+    std::string output;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qs_compiler_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        source_path = dir / "help.src";
+        help_path = dir / "help.hlp";
+        check_reset();
+        topic_index_clear();
+    }
+    void TearDown() override
+    {
+        alloc_fail_after(-1);
+        output_discard();
+        topic_index_clear();
+        lzw_encoder_close();
+        fs::remove_all(dir);
+    }
+
+    // Both passes as qsmake runs them, the source written first.
+    build_status build(const std::string &source_text, const fs::path &help)
+    {
+        write_file(source_path, source_text);
+        return build_existing(help);
+    }
+    build_status build(const std::string &source_text) { return build(source_text, help_path); }
+
+    build_status build_existing(const fs::path &help)
+    {
+        static source_file source;
+        check_reset();
+        EXPECT_TRUE(source_open(&source, source_path.c_str()));
+        testing::internal::CaptureStdout();
+        build_status status = check_pass(&source, help.c_str());
+        output = testing::internal::GetCapturedStdout();
+        source_close(&source);
+        return status;
+    }
+
+    std::string help() { return read_file(help_path); }
+
+    // Only the files the test made: no temporary file is ever left behind.
+    std::vector<std::string> files()
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(Passes, TwoTopicFileToTheByte)
+{
+    ASSERT_EQ(build(read_file(fixtures + "two_topics.src")), build_done);
+    const unsigned char expected[90] = {
+        'I', 'N', 'D', 'E', 'X', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x48, 0, 0, 0,
+        'S', 'E', 'T', 'U', 'P', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x51, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0x06, 0x10, 0x62, 0x10, 0x00, 0x0A, 0xFF, 0xF0, 0x00,
+        0x06, 0x11, 0x00, 0x06, 0x10, 0x0A, 0xFF, 0xF0, 0x00};
+    EXPECT_EQ(help(), std::string(reinterpret_cast<const char *>(expected), sizeof expected));
+    EXPECT_EQ(output, "Processing... 2\r\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"help.hlp", "help.src"}));
+}
+
+TEST_F(Passes, SourceShapesGiveTheirLayouts)
+{
+    const std::string piece = "~" + repeat('K', 20) + "~" + repeat('x', 57); // 79 characters, counted 57
+    struct {
+        const char *what;
+        std::string source;
+        int reserved;
+        std::vector<std::pair<std::string, std::string>> topics;
+        std::string pretext;
+        std::string progress;
+    } cases[] = {
+        {"three topics", read_file(fixtures + "three_topics.src"), 3,
+         {{"INDEX", "Welcome. Choose a topic:\n~USING~\n~KEYS~\n"},
+          {"USING", "Move among links with the arrow keys.\n"},
+          {"KEYS", "Esc closes the help window.\n"}},
+         "", "Processing... 2\rProcessing... 3\r\n"},
+        {"header comment", ".KEYS  all the keys\ntext\n", 1, {{"KEYS", "text\n"}}, "", "\n"},
+        {"CR LF line ends", ".INDEX\r\nabab\r\n.Setup\r\naa\raa\r\n", 2,
+         {{"INDEX", "abab\n"}, {"SETUP", "aaaa\n"}}, "", "Processing... 2\r\n"},
+        {"Ctrl-Z ends the source", ".A\nx\n\x1A.B\nlost\n", 1, {{"A", "x\n"}}, "", "\n"},
+        {"no line feed at the end", ".A\nlast", 1, {{"A", "last"}}, "", "\n"},
+        {"text before the first header", "pre\n.A\nx\n", 1, {{"A", "x\n"}}, "pre\n", "Processing... 2\r\n"},
+        {"no header at all", "just text\n", 0, {}, "just text\n", "\n"},
+        {"header line ends the source", ".A\nx\n.B\n", 2, {{"A", "x\n"}, {"B", "\n"}}, "",
+         "Processing... 2\r\n"},
+        {"header line without line feed ends the source", ".A", 1, {{"A", "\n"}}, "", "\n"},
+        {"header right after a header", ".A\n.B\nx\n", 2, {{"A", ".B\nx\n"}}, "", "\n"},
+        {"header after a header and an empty line", ".A\n\n.B\nx\n", 2, {{"A", "\n.B\nx\n"}}, "", "\n"},
+        {"piece of a long line that starts with a full stop", ".A\n" + piece + ".B\ny\n", 2,
+         {{"A", piece + ".B\ny\n"}}, "", "\n"},
+        {"header longer than one read", ".NAME" + repeat(' ', 80) + "\nText\n", 1,
+         {{"NAME", repeat(' ', 5) + "\nText\n"}}, "", "\n"},
+        {"byte 0 in the text", std::string(".A\na\0b\n", 7), 1, {{"A", std::string("a\0b\n", 4)}}, "", "\n"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(build(c.source), build_done) << c.what << "\n" << output;
+        EXPECT_EQ(help(), expected_help(c.reserved, c.topics, c.pretext)) << c.what;
+        EXPECT_EQ(output, c.progress) << c.what;
+    }
+}
+
+TEST_F(Passes, EmptySourceGivesTheTerminatorAlone)
+{
+    for (std::string source : {std::string(), std::string("\x1A.A\nx\n"), std::string("\r\r")}) {
+        ASSERT_EQ(build(source), build_done);
+        EXPECT_EQ(help(), std::string(24, '\0'));
+        EXPECT_EQ(output, "\n");
+    }
+}
+
+TEST_F(Passes, PiecesOfLongLinesTakeTheirOwnNumbers)
+{
+    std::string source = repeat('x', 100) + "\n~bad\n" + repeat('y', 79) + "\n";
+    EXPECT_EQ(build(source), build_faulty);
+    EXPECT_EQ(output, "Line Length Error:  79 Chars    Line #1      Topic ''\r\n"
+                      "Syntax Error Line 3     No Ending '~' In Keyword\n"
+                      "Line Length Error:  79 Chars    Line #4      Topic ''\r\n");
+    EXPECT_EQ(check_line_number(), 5u); // the line feed left alone is line 5
+}
+
+TEST_F(Passes, CountersGoBeyondSixteenBits)
+{
+    std::string source;
+    for (int i = 0; i < 70000; ++i)
+        source += ".T" + std::to_string(i) + "\nx\n";
+    ASSERT_EQ(build(source), build_done);
+    std::string file = help();
+    const std::size_t header = 70001 * 24;
+    ASSERT_GT(file.size(), header);
+    EXPECT_EQ(std::string(file.c_str() + 69999 * 24), "T69999");
+    EXPECT_EQ(file.substr(70000 * 24, 24), std::string(24, '\0'));
+    uint32_t first = 0;
+    for (int b = 3; b >= 0; --b)
+        first = first << 8 | static_cast<unsigned char>(file[20 + b]);
+    EXPECT_EQ(first, header);
+    EXPECT_NE(output.find("Processing... 70000\r\n"), std::string::npos);
+
+    EXPECT_EQ(build(source + "~bad\n"), build_faulty);
+    EXPECT_EQ(output, "Syntax Error Line 140001  No Ending '~' In Keyword\n");
+}
+
+TEST_F(Passes, FaultsLeaveAnExistingHelpFileUntouched)
+{
+    write_file(help_path, "the good old help file");
+    EXPECT_EQ(build(read_file(fixtures + "faulty.src")), build_faulty);
+    EXPECT_EQ(help(), "the good old help file");
+    EXPECT_EQ(build(". no name\ntext\n"), build_faulty);
+    EXPECT_EQ(output, "Syntax Error Line 1     Missing Topic Name\n");
+    EXPECT_EQ(help(), "the good old help file");
+    EXPECT_EQ(files(), (std::vector<std::string>{"help.hlp", "help.src"}));
+    // A clean build replaces it.
+    EXPECT_EQ(build(read_file(fixtures + "markup_example.src")), build_done);
+    EXPECT_EQ(help().substr(0, 5), "INDEX");
+    EXPECT_EQ(files(), (std::vector<std::string>{"help.hlp", "help.src"}));
+}
+
+TEST_F(Passes, AllocationFailuresKeepTheOldFile)
+{
+    write_file(help_path, "old");
+    // The encoder's three tables come first, then one record per topic.
+    const std::pair<int, const char *> cases[] = {
+        {0, "Fatal Error Allocating Table Space\n"},
+        {2, "Fatal Error Allocating Table Space\n"},
+        {3, "Unable to Allocate Table Space\n"},
+        {4, "Unable to Allocate Table Space\n"},
+        {5, "Processing... 2\rUnable to Allocate Table Space\n"},
+        {6, "Processing... 2\rProcessing... 3\rUnable to Allocate Table Space\n"}, // the terminator
+    };
+    for (const auto &[fail_after, message] : cases) {
+        write_file(source_path, read_file(fixtures + "three_topics.src"));
+        alloc_fail_after(fail_after);
+        EXPECT_EQ(build_existing(help_path), build_failed) << fail_after;
+        alloc_fail_after(-1);
+        EXPECT_EQ(output, message) << fail_after;
+        EXPECT_EQ(help(), "old");
+        EXPECT_EQ(topic_index_newest(), nullptr);
+        EXPECT_EQ(files(), (std::vector<std::string>{"help.hlp", "help.src"}));
+    }
+}
+
+TEST_F(Passes, UnwritableHelpFilesAreReported)
+{
+    const std::string source = read_file(fixtures + "two_topics.src");
+    fs::path missing = dir / "no" / "such" / "dir.hlp";
+    EXPECT_EQ(build(source, missing), build_failed);
+    EXPECT_EQ(output, "Unable to Open File: " + missing.string() + "\n");
+
+    fs::create_directory(dir / "a_dir");
+    EXPECT_EQ(build(source, dir / "a_dir"), build_failed);
+    EXPECT_EQ(output, "Unable to Open File: " + (dir / "a_dir").string() + "\n");
+
+    if (std::FILE *probe = std::fopen("/dev/full", "wb")) {
+        std::fclose(probe);
+        EXPECT_EQ(build(source, "/dev/full"), build_failed);
+        EXPECT_EQ(output, "Processing... 2\rError Writing File: /dev/full\n");
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"a_dir", "help.src"}));
+}
+
+TEST_F(Passes, SymbolicLinkKeepsPointingAtTheNewFile)
+{
+    write_file(dir / "real.hlp", "old");
+    fs::create_symlink("real.hlp", dir / "link.hlp");
+    ASSERT_EQ(build(read_file(fixtures + "two_topics.src"), dir / "link.hlp"), build_done);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.hlp"));
+    EXPECT_EQ(read_file(dir / "real.hlp").size(), 90u);
+}
+
+TEST_F(Passes, NewFilesGetTheUsualPermissions)
+{
+    mode_t mask = umask(022);
+    ASSERT_EQ(build(".A\nx\n"), build_done);
+    EXPECT_EQ(fs::status(help_path).permissions(), fs::perms(0644));
+    fs::permissions(help_path, fs::perms(0600));
+    ASSERT_EQ(build(".A\ny\n"), build_done);
+    EXPECT_EQ(fs::status(help_path).permissions(), fs::perms(0600)); // an existing file keeps its mode
+    umask(mask);
+}
+
+// ---------------------------------------------------------------- the program
+
+struct run_result {
+    std::string output;
+    int status;
+};
+
+// Runs a shell command line with standard input from /dev/null.
+static run_result run(const std::string &command)
+{
+    std::FILE *pipe = popen(("{ " + command + "\n} </dev/null").c_str(), "r");
+    run_result result{"", -1};
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, got);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+TEST_F(Passes, ProgramPrintsTheWorkedExamplesToTheByte)
+{
+    for (const char *example : {"three_topics", "faulty"}) {
+        fs::copy_file(fixtures + example + ".src", dir / (std::string(example) + ".src"));
+        run_result r = run("cd " + dir.string() + " && " + qsmake + " " + example + ".src HELP.HLP");
+        EXPECT_EQ(r.output, read_file(fixtures + example + ".out")) << example;
+        bool faulty = std::string(example) == "faulty";
+        EXPECT_EQ(r.status, faulty ? 1 : 0) << example;
+        EXPECT_EQ(fs::exists(dir / "HELP.HLP"), !faulty) << example;
+        fs::remove(dir / "HELP.HLP");
+    }
+}
+
+TEST_F(Passes, ProgramBuildsTheTwoTopicFile)
+{
+    run_result r = run(qsmake + " " + fixtures + "two_topics.src " + help_path.string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "Building... " + help_path.string() + "\nProcessing... 2\r\n\nEnd Build...\n");
+    EXPECT_EQ(help().size(), 90u);
+    EXPECT_EQ(help().substr(72, 9), "\x06\x10\x62\x10\x00\x0A\xFF\xF0\x00"s);
+}
+
+TEST_F(Passes, ProgramFatalConditions)
+{
+    std::string missing = (dir / "missing.src").string();
+    const std::pair<std::string, run_result> cases[] = {
+        {qsmake, {"USAGE: QSMAKE <INFILE> <OUTFILE>\n", 1}},
+        {qsmake + " only_one", {"USAGE: QSMAKE <INFILE> <OUTFILE>\n", 1}},
+        {qsmake + " " + missing + " out.hlp", {"Building... out.hlp\nUnable to Open File: " + missing + "\n", 1}},
+        {qsmake + " " + dir.string() + " out.hlp", {"Building... out.hlp\nUnable to Open File: " + dir.string() + "\n", 1}},
+        // A source that cannot be read twice (a pipe) is refused, not half compiled.
+        {"printf '.A\\nx\\n' | " + qsmake + " /dev/stdin " + help_path.string(),
+         {"Building... " + help_path.string() + "\nError Reading File: /dev/stdin\n", 1}},
+    };
+    for (const auto &[command, expected] : cases) {
+        run_result r = run(command);
+        EXPECT_EQ(r.output, expected.output) << command;
+        EXPECT_EQ(r.status, expected.status) << command;
+    }
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(Passes, ProgramWriteErrorsKeepTheOldFile)
+{
+    std::string source;
+    for (int i = 0; i < 3000; ++i)
+        source += ".T" + std::to_string(i) + "\nSome text of topic " + std::to_string(i * 7919) + ".\n";
+    write_file(source_path, source);
+    write_file(help_path, "old");
+    std::string command = qsmake + " " + source_path.string() + " " + help_path.string();
+    // 64 blocks of 512 bytes: the help file outgrows the limit.
+    run_result r = run("trap '' XFSZ; ulimit -f 64; exec " + command);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("Error Writing File: " + help_path.string() + "\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("End Build"), std::string::npos);
+    EXPECT_EQ(help(), "old");
+    EXPECT_EQ(files(), (std::vector<std::string>{"help.hlp", "help.src"}));
+    // Killed by the signal instead: still no temporary file.
+    r = run("ulimit -f 64; exec " + command + " >/dev/null");
+    EXPECT_EQ(r.status, 128 + SIGXFSZ);
+    EXPECT_EQ(help(), "old");
+    EXPECT_EQ(files(), (std::vector<std::string>{"help.hlp", "help.src"}));
+}
