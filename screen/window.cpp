@@ -97,8 +97,12 @@ void win_init(int attribute, int character)
     win.screen = con_screen_memory();
     win_set_cursor(0x0607);
     // Windows still open are forgotten: their records go, what they covered
-    // stays as it is on the screen.
-    free_windows();
+    // stays as it is on the screen, and the text window (still their inside)
+    // becomes the whole screen, as after the last window closes.
+    if (win.top) {
+        free_windows();
+        win_select_inside();
+    }
     if ((character & 0xFF) != 0)
         for (int i = 0; i < con_columns * con_rows; ++i) {
             win.screen[2 * i] = static_cast<uint8_t>(character);

@@ -36,7 +36,8 @@ extern int mouse_in_use;
 
 // Selects screen memory, sets the underline cursor (0x0607) and empties the
 // window stack: records of windows still open are freed, what they covered is
-// not put back. A character other than 0 fills every cell with it.
+// not put back, and the text window becomes the whole screen. A character
+// other than 0 fills every cell with it.
 void win_init(int attribute, int character);
 // Tests: every piece of the window library's state back at its start values
 // (no window, no zone, explode off, frame style 1, mouse not in use, video

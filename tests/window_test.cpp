@@ -494,7 +494,10 @@ TEST_F(WindowTest, InitWithWindowsOpenForgetsThemWithoutRestoring)
     console_snapshot open = snapshot();
     win_init(0, 0);
     EXPECT_EQ(win_top(), nullptr);
-    EXPECT_EQ(snapshot().cells, open.cells);
+    console_snapshot after = snapshot();
+    EXPECT_EQ(after.cells, open.cells);
+    EXPECT_EQ((std::vector<int>{after.left, after.top, after.right, after.bottom}),
+              (std::vector<int>{1, 1, 80, 25}));
     EXPECT_EQ(win_close(), nullptr);
     EXPECT_EQ(snapshot().cells, open.cells);
 
@@ -505,6 +508,15 @@ TEST_F(WindowTest, InitWithWindowsOpenForgetsThemWithoutRestoring)
             ASSERT_EQ(attr_at(c, r), 0x1E);
         }
     EXPECT_EQ(con_cursor_shape(), 0x0607);
+}
+
+TEST_F(WindowTest, FirstInitKeepsTheHostsTextWindow)
+{
+    con_window(10, 5, 30, 8);
+    win_init(0, 0);
+    int left, top, right, bottom;
+    con_get_window(&left, &top, &right, &bottom);
+    EXPECT_EQ((std::vector<int>{left, top, right, bottom}), (std::vector<int>{10, 5, 30, 8}));
 }
 
 TEST_F(WindowTest, CursorShapeGoesThroughTheVideoService)
