@@ -1,0 +1,71 @@
+// Opening and closing a help file: the topic index, the file the display
+// reads topics from, the mouse set-up and the beep.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/help.h"
+#include "engine/page.h"
+#include "engine/reader.h"
+#include "screen/console.h"
+#include "screen/mouse.h"
+#include "screen/window.h"
+
+namespace {
+
+// The longest path help_open keeps; a longer one is refused, never cut.
+constexpr std::size_t path_room = 4095;
+
+struct open_state {
+    std::FILE *file = nullptr;
+    char path[path_room + 1] = {};
+};
+
+open_state opened;
+
+} // namespace
+
+std::FILE *help_file() { return opened.file; }
+
+int help_open(const char *path, int use_mouse, beep_callback beep)
+{
+    if (opened.file || topic_index_head())
+        help_close();
+    help_hook = help_show;
+    con_delay(10);
+    if (!path || std::strlen(path) > path_room)
+        return 0;
+    std::strcpy(opened.path, path);
+    if (!topic_index_load(opened.path))
+        return 0;
+    opened.file = std::fopen(opened.path, "rb");
+    if (!opened.file)
+        return 0;
+    if (use_mouse == 1) {
+        mouse_init();
+        mouse_hide();
+    } else {
+        mouse_in_use = 0;
+    }
+    help_set_beep(beep);
+    return 1;
+}
+
+void help_close()
+{
+    topic_index_free();
+    link_list_free();
+    if (mouse_in_use) {
+        zone_clear();
+        mouse_hide();
+        mouse_in_use = 0;
+    }
+    help_hook = nullptr;
+    help_set_beep(nullptr);
+    if (opened.file) {
+        std::fclose(opened.file);
+        opened.file = nullptr;
+    }
+    // Keys typed while help was closing do not reach the host.
+    while (con_key_waiting())
+        con_read_key();
+}

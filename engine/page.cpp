@@ -1,0 +1,283 @@
+// Topic pages and link rendering. The page table and the link list are module
+// state; the text buffer belongs to help_show.
+#include "engine/page.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/help.h"
+#include "engine/reader.h"
+#include "format/alloc.h"
+#include "screen/console.h"
+#include "screen/label.h"
+#include "screen/mouse.h"
+#include "screen/window.h"
+
+namespace {
+
+struct page_state {
+    int page_start[help_max_pages] = {};
+    int last_page = 0;
+    link_entry *first = nullptr;
+    link_entry *current = nullptr;
+};
+
+page_state pages;
+
+// The page's text window: the help window's inside less a blank column on
+// either side.
+constexpr int text_left = 7, text_top = 4, text_right = 72, text_bottom = 21;
+// The bottom frame line in the text window's rows.
+constexpr int footer_row = 19;
+// A line is copied with its line feed and a zero into the work line; the
+// rest of a longer line is dropped.
+constexpr int work_line_size = 80;
+constexpr int work_line_room = work_line_size - 2;
+
+constexpr std::size_t keyword_room = sizeof(link_entry::keyword) - 1;
+constexpr std::size_t shown_room = sizeof(link_entry::shown_text) - 1;
+
+} // namespace
+
+static int attribute(int background, int foreground) { return (background * 16 + foreground) & 0xFF; }
+
+link_entry *link_first() { return pages.first; }
+link_entry *link_current() { return pages.current; }
+void link_set_current(link_entry *link) { pages.current = link; }
+
+void link_list_free()
+{
+    link_entry *link = pages.first;
+    while (link) {
+        link_entry *next = link->next == pages.first ? nullptr : link->next;
+        alloc_free(link);
+        link = next;
+    }
+    pages.first = nullptr;
+    pages.current = nullptr;
+}
+
+static void copy_cut(char *field, std::size_t room, const char *begin, std::size_t length)
+{
+    if (length > room)
+        length = room;
+    std::memcpy(field, begin, length);
+    field[length] = 0;
+}
+
+static void add_link_zone(const link_entry *link)
+{
+    int length = static_cast<int>(std::strlen(link->shown_text));
+    zone_add(link->shown_text, link->column, link->column + length - 1, link->row, link->row);
+}
+
+// The texts need not be zero-terminated within their lengths.
+static void add_link(const char *keyword, std::size_t keyword_length, const char *shown, std::size_t shown_length,
+                     int column, int row)
+{
+    auto *link = static_cast<link_entry *>(alloc_get(sizeof(link_entry)));
+    if (!link)
+        return; // drawn, but not selectable
+    copy_cut(link->keyword, keyword_room, keyword, keyword_length);
+    copy_cut(link->shown_text, shown_room, shown, shown_length);
+    link->column = static_cast<int8_t>(column);
+    link->row = static_cast<int8_t>(row);
+    if (!pages.first) {
+        pages.first = link;
+    } else {
+        pages.current->next = link;
+    }
+    link->next = pages.first;
+    pages.current = link;
+    if (mouse_in_use)
+        add_link_zone(link);
+}
+
+void link_add(const char *keyword, const char *shown_text, int column, int row)
+{
+    add_link(keyword, std::strlen(keyword), shown_text, std::strlen(shown_text), column, row);
+}
+
+void link_highlight(link_entry *link, int on)
+{
+    if (!link)
+        return;
+    const color_set &c = help_colors();
+    con_goto(link->column, link->row);
+    con_set_attr(on == 1 ? attribute(c.select_bg, c.select_fg) : attribute(c.window_bg, c.link_fg));
+    con_write(link->shown_text);
+    con_set_attr(attribute(c.window_bg, c.text_fg));
+}
+
+static void write_range(const char *begin, const char *end)
+{
+    for (; begin < end; ++begin)
+        con_put(static_cast<uint8_t>(*begin));
+}
+
+static bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+void help_render_line(const char *line)
+{
+    const color_set &c = help_colors();
+    const char *end = line + std::strlen(line);
+    const char *rest = line;
+    for (;;) {
+        const char *tilde = std::strchr(rest, '~');
+        if (!tilde)
+            break;
+        const char *link_text = tilde + 1;
+        const char *quote = std::strchr(link_text, '"');
+        const char *shown, *shown_end, *keyword_end, *after;
+        if (quote) {
+            // The first quote after the tilde opens the shown text, wherever it stands.
+            shown = quote + 1;
+            shown_end = std::strchr(shown, '"');
+            after = shown_end ? std::strchr(shown_end + 1, '~') : nullptr;
+            keyword_end = link_text;
+            while (keyword_end < end && *keyword_end != '"' && !is_blank(*keyword_end))
+                ++keyword_end;
+        } else {
+            shown = link_text;
+            shown_end = std::strchr(link_text, '~');
+            after = shown_end;
+            keyword_end = shown_end;
+        }
+        if (!shown_end || !after)
+            break; // damaged markup: the rest is drawn as it stands
+        write_range(rest, tilde);
+        int column = con_column(), row = con_row();
+        std::size_t shown_length = static_cast<std::size_t>(shown_end - shown);
+        if (shown_length > shown_room)
+            shown_length = shown_room;
+        con_text_color(c.link_fg);
+        write_range(shown, shown + shown_length);
+        con_text_color(c.text_fg);
+        add_link(link_text, static_cast<std::size_t>(keyword_end - link_text), shown, shown_length, column, row);
+        rest = after + 1;
+    }
+    write_range(rest, end);
+    // Output does not turn a line feed into CR LF.
+    con_put('\r');
+}
+
+// Length of the line at text, its line feed included.
+static int line_length(const uint8_t *text)
+{
+    const uint8_t *p = text;
+    while (*p && *p != '\n')
+        ++p;
+    return static_cast<int>(p - text) + (*p == '\n' ? 1 : 0);
+}
+
+bool help_load_topic(uint8_t *text, uint32_t offset)
+{
+    std::FILE *file = help_file();
+    std::memset(text, 0, help_text_size);
+    if (file && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0)
+        lzw_expand_topic(file, text); // no tables: one empty page, already reported
+    pages.page_start[0] = 0;
+    pages.last_page = 0;
+    int counter = 1;
+    int position = 0;
+    while (text[position] != 0) {
+        position += line_length(text + position);
+        int p = counter / help_page_lines;
+        if (p != pages.last_page && text[position] != 0) {
+            pages.last_page = p;
+            if (p == help_max_pages) {
+                pages.last_page = 0;
+                win_message(0, 10, "Number of Pages Exceeded");
+                return false;
+            }
+            pages.page_start[p] = position;
+        }
+        ++counter;
+    }
+    return true;
+}
+
+int help_page_count() { return pages.last_page + 1; }
+
+static void add_key_bar_zones()
+{
+    zone_add("AltF1", 5, 21, 25, 25);
+    zone_add("RET", 41, 55, 25, 25);
+    zone_add("PICK", 24, 38, 25, 25);
+    zone_add("ESC", 58, 76, 25, 25);
+}
+
+static void add_footer_zones(int page)
+{
+    if (pages.last_page == 0)
+        return;
+    if (page > 0)
+        zone_add("PgUp", page == pages.last_page ? 62 : 57, page == pages.last_page ? 65 : 60, footer_row, footer_row);
+    if (page < pages.last_page)
+        zone_add("PgDn", 62, 65, footer_row, footer_row);
+}
+
+static const char *footer_label(int page)
+{
+    if (pages.last_page == 0)
+        return "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+    if (page == 0)
+        return "\xC4\xC4\xC4\xC4\xC4 PgDn ";
+    if (page == pages.last_page)
+        return "\xC4\xC4\xC4\xC4\xC4 PgUp ";
+    return " PgUp/PgDn ";
+}
+
+void help_page_zones(int page)
+{
+    if (!mouse_in_use)
+        return;
+    zone_clear();
+    add_key_bar_zones();
+    add_footer_zones(page);
+    link_entry *link = pages.first;
+    while (link) {
+        add_link_zone(link);
+        link = link->next == pages.first ? nullptr : link->next;
+    }
+}
+
+void help_draw_page(const uint8_t *text, int page)
+{
+    const color_set &c = help_colors();
+    if (page < 0 || page > pages.last_page)
+        return;
+    if (mouse_in_use) {
+        zone_clear();
+        add_key_bar_zones();
+    }
+    con_clear();
+    con_set_attr(attribute(c.window_bg, c.frame_fg));
+    con_window(text_left, text_top, text_right, text_bottom);
+    con_goto(56, 1);
+    // Eleven characters that end in the window's last column: the cursor wraps
+    // to the first column of row 2, where the page's first line goes.
+    con_printf("Page %d of %d", page + 1, pages.last_page + 1);
+    win_footer(footer_label(page));
+    if (mouse_in_use)
+        add_footer_zones(page);
+    con_set_attr(attribute(c.window_bg, c.text_fg));
+    link_list_free();
+    int position = pages.page_start[page];
+    for (int line = 0; line < help_page_lines && text[position] != 0; ++line) {
+        int length = line_length(text + position);
+        bool has_line_feed = text[position + length - 1] == '\n';
+        int kept = has_line_feed ? length - 1 : length;
+        if (kept > work_line_room)
+            kept = work_line_room;
+        char work[work_line_size];
+        std::memcpy(work, text + position, static_cast<std::size_t>(kept));
+        if (has_line_feed)
+            work[kept++] = '\n';
+        work[kept] = 0;
+        help_render_line(work);
+        position += length;
+    }
+    pages.current = pages.first;
+    link_highlight(pages.current, 1);
+}
