@@ -541,3 +541,70 @@ TEST_F(Passes, ProgramWriteErrorsKeepTheOldFile)
     EXPECT_EQ(help(), "old");
     EXPECT_EQ(files(), (std::vector<std::string>{"help.hlp", "help.src"}));
 }
+
+// ---------------------------------------------------------------- the guide
+
+// The link keywords of one stored line, cut as the viewer cuts them.
+static std::vector<std::string> link_keywords(const std::string &line, bool *shown_text_form, bool *plain_form)
+{
+    std::vector<std::string> keywords;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t tilde = line.find('~', at);
+        if (tilde == std::string::npos)
+            return keywords;
+        std::size_t quote = line.find('"', tilde + 1);
+        if (quote != std::string::npos) {
+            std::size_t keyword_end = line.find_first_of(" \t\"", tilde + 1);
+            keywords.push_back(line.substr(tilde + 1, keyword_end - tilde - 1));
+            std::size_t closing = line.find('"', quote + 1);
+            at = line.find('~', closing == std::string::npos ? line.size() : closing + 1);
+            *shown_text_form = true;
+        } else {
+            at = line.find('~', tilde + 1);
+            keywords.push_back(line.substr(tilde + 1, at - tilde - 1));
+            *plain_form = true;
+        }
+        if (at == std::string::npos)
+            return keywords;
+        ++at;
+    }
+}
+
+TEST_F(Passes, GuideIsCleanAndEveryLinkFindsItsTopic)
+{
+    const std::string guide = read_file(QS_SOURCE_DIR "/docs/quillscope.src");
+    ASSERT_EQ(build(guide), build_done) << output;
+
+    std::map<std::string, std::vector<std::string>> topics; // name: text lines
+    std::string current;
+    std::istringstream in(guide);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '.') {
+            current = line.substr(1, line.find_first_of(" \t") - 1);
+            for (char &c : current)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            topics[current];
+        } else {
+            topics[current].push_back(line);
+        }
+    }
+    EXPECT_TRUE(topics.count("INDEX"));
+    EXPECT_TRUE(topics.count("_DEFAULT"));
+    bool shown_text_form = false, plain_form = false;
+    for (const auto &[name, lines] : topics) {
+        EXPECT_LE(lines.size(), 144u) << name;
+        std::size_t size = 0;
+        for (const std::string &line : lines) {
+            size += line.size() + 1;
+            for (std::string keyword : link_keywords(line, &shown_text_form, &plain_form)) {
+                for (char &c : keyword)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                EXPECT_TRUE(topics.count(keyword)) << name << " links to missing " << keyword;
+            }
+        }
+        EXPECT_LT(size, 10000u) << name;
+    }
+    EXPECT_TRUE(shown_text_form);
+    EXPECT_TRUE(plain_form);
+}

@@ -1,0 +1,71 @@
+// Arbitrary bytes as a help source: the checker and both passes, as qsmake
+// runs them, into a help file in a private temporary directory. Standard
+// output (the compiler's messages) goes to /dev/null.
+#include "compiler/checker.h"
+#include "compiler/driver.h"
+#include "compiler/output.h"
+#include "compiler/source.h"
+#include "format/lzw.h"
+#include "format/topic_index.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+static std::string directory;
+static source_file source;
+
+static void remove_directory()
+{
+    unlink((directory + "/help.src").c_str());
+    unlink((directory + "/help.hlp").c_str());
+    rmdir(directory.c_str());
+}
+
+static bool set_up()
+{
+    char pattern[] = "/tmp/qs_source_fuzz_XXXXXX";
+    if (!mkdtemp(pattern))
+        return false;
+    directory = pattern;
+    std::atexit(remove_directory);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        std::fflush(stdout);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    return true;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bool ready = set_up();
+    if (!ready)
+        std::abort();
+    const std::string source_name = directory + "/help.src";
+    const std::string help_name = directory + "/help.hlp";
+
+    std::FILE *file = std::fopen(source_name.c_str(), "wb");
+    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
+        std::abort();
+
+    check_reset();
+    if (!source_open(&source, source_name.c_str()))
+        std::abort();
+    build_status status = check_pass(&source, help_name.c_str());
+    source_close(&source);
+
+    // Every piece of module state is back at its start for the next input.
+    lzw_encoder_close();
+    output_discard();
+    if (topic_index_newest())
+        std::abort(); // a pass left records behind
+    if (status == build_done && access(help_name.c_str(), F_OK) != 0)
+        std::abort(); // a successful build without its help file
+    unlink(help_name.c_str());
+    return 0;
+}
