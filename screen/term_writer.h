@@ -1,0 +1,35 @@
+// The terminal writer: turns the 80 x 25 screen memory into the escape
+// sequences that make a terminal show it. It keeps what the terminal shows and
+// sends only the cells that differ; every byte of a cell becomes its code page
+// 437 glyph, so nothing in screen memory reaches the terminal raw.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct term_caps;
+
+// Starts over for a terminal with these capabilities: nothing is known to be
+// on it, so the next draw repaints everything.
+void term_writer_start(const term_caps &caps);
+// The terminal's contents are no longer known (resize, resume): the next draw
+// clears it and repaints everything.
+void term_writer_forget();
+// Appends to out what makes a terminal of width x height cells show screen
+// (4000 bytes) at its top left, with the cursor at screen (column, row) in
+// the given shape (hidden when the shape says so). A terminal smaller than
+// 80 x 25 gets a notice naming the size needed instead, drawn once per size.
+void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape, int width, int height,
+                      std::string &out);
+
+// The Unicode character that shows code page 437 byte c (0 to 255).
+uint32_t term_cp437_unicode(uint8_t c);
+// The glyph for c as bytes for the terminal: its UTF-8 encoding, or in a
+// terminal without UTF-8 an ASCII look-alike or, with *line_drawing set, a
+// character of the terminal's line-drawing set. Returns the byte count.
+int term_glyph(uint8_t c, bool utf8, char *bytes, bool *line_drawing);
+// True when cursor_shape hides the cursor (0x2000 bit, or first line below
+// the last).
+bool term_cursor_hidden(int cursor_shape);
+// True when cursor_shape asks for a block rather than an underline (it covers
+// four scan lines or more); terminals that can set their cursor style get one.
+bool term_cursor_block(int cursor_shape);
