@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# The window library in a real terminal: window_demo runs in tmux (80 x 25);
+# the screen is read back with its colours and checked cell by cell: the
+# window's frame, title, footer and shadow, a message box with its shadow, the
+# screen after the box closed, a mouse click seen by input_get at the right
+# cell, and the terminal given back at the end.
+# Usage: bash window_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
+set -u
+build=${1:?build directory}
+demo=$build/tests/window_demo
+[ -x "$demo" ] || { echo "window_e2e: $demo not built"; exit 1; }
+command -v tmux >/dev/null || { echo "window_e2e: tmux missing"; exit 1; }
+command -v python3 >/dev/null || { echo "window_e2e: python3 missing"; exit 1; }
+
+work=$(mktemp -d)
+sock=qs-window-e2e-$$
+tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+    tm kill-server >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cat >"$work/tmux.conf" <<'EOF'
+set -g status off
+set -g remain-on-exit on
+set -g default-terminal tmux-256color
+EOF
+
+# Reads `capture-pane -p -e -N` output into 25 rows of 80 cells (glyph,
+# foreground, background as PC colours 0 to 15) and checks the named screen.
+cat >"$work/cells.py" <<'EOF'
+import re, sys
+
+ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
+VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
+       (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
+       (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+XTERM16 = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205), (0, 205, 205),
+           (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0), (255, 255, 0), (92, 92, 255),
+           (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+
+def ansi16(n):  # ANSI colour 0-15 to PC colour
+    return ANSI_TO_PC[n & 7] + (n & 8)
+
+def nearest_pc(rgb):
+    return min(range(16), key=lambda i: sum((a - b) ** 2 for a, b in zip(VGA[i], rgb)))
+
+def cube(n):  # xterm 256-colour index to RGB
+    if n < 16:
+        return XTERM16[n]
+    if n < 232:
+        n -= 16
+        steps = [0, 95, 135, 175, 215, 255]
+        return (steps[n // 36], steps[n // 6 % 6], steps[n % 6])
+    v = 8 + 10 * (n - 232)
+    return (v, v, v)
+
+def colour_256(n):
+    return ansi16(n) if n < 16 else nearest_pc(cube(n))
+
+def parse(text):
+    rows = []
+    fg, bg, bold = None, None, False
+    for line in text.split('\n')[:25]:
+        cells = []
+        i = 0
+        while i < len(line):
+            m = re.match(r'\x1b\[([0-9;:]*)m', line[i:])
+            if m:
+                params = [int(p) if p else 0 for p in re.split('[;:]', m.group(1))] or [0]
+                k = 0
+                while k < len(params):
+                    p = params[k]
+                    if p == 0:
+                        fg, bg, bold = None, None, False
+                    elif p == 1:
+                        bold = True
+                    elif p == 22:
+                        bold = False
+                    elif 30 <= p <= 37:
+                        fg = ansi16(p - 30)
+                    elif 90 <= p <= 97:
+                        fg = ansi16(p - 90 + 8)
+                    elif 40 <= p <= 47:
+                        bg = ansi16(p - 40)
+                    elif 100 <= p <= 107:
+                        bg = ansi16(p - 100 + 8)
+                    elif p == 39:
+                        fg = None
+                    elif p == 49:
+                        bg = None
+                    elif p in (38, 48) and k + 2 < len(params) and params[k + 1] == 5:
+                        c = colour_256(params[k + 2])
+                        if p == 38:
+                            fg = c
+                        else:
+                            bg = c
+                        k += 2
+                    elif p in (38, 48) and k + 4 < len(params) and params[k + 1] == 2:
+                        c = nearest_pc(tuple(params[k + 2:k + 5]))
+                        if p == 38:
+                            fg = c
+                        else:
+                            bg = c
+                        k += 4
+                    k += 1
+                i += len(m.group(0))
+                continue
+            if line[i] == '\x1b':  # another sequence: skip it
+                m = re.match(r'\x1b[\[\]][^a-zA-Z]*[a-zA-Z]?', line[i:])
+                i += len(m.group(0)) if m else 1
+                continue
+            f = 7 if fg is None else fg
+            if bold and f < 8:
+                f += 8
+            cells.append((line[i], f, 0 if bg is None else bg))
+            i += 1
+        cells += [(' ', 7, 0)] * (80 - len(cells))
+        rows.append(cells)
+    rows += [[(' ', 7, 0)] * 80] * (25 - len(rows))
+    return rows
+
+SHADE = '\u2591'
+failures = []
+
+def expect(rows, column, row, glyph, fg, bg, what):
+    got = rows[row - 1][column - 1]
+    want = (glyph, fg, bg)
+    if any(w is not None and g != w for g, w in zip(got, want)):
+        failures.append('%s at (%d, %d): got %r, want %r' % (what, column, row, got, want))
+
+def expect_text(rows, column, row, text, fg, bg, what):
+    for k, ch in enumerate(text):
+        expect(rows, column + k, row, ch, fg, bg, what)
+
+def window(rows):
+    # The help window (5, 3)-(74, 22): white frame on blue over a shaded blue screen.
+    for c, r, g in [(5, 3, '\u250c'), (74, 3, '\u2510'), (5, 22, '\u2514'), (74, 22, '\u2518'),
+                    (6, 3, '\u2500'), (73, 22, '\u2500'), (5, 10, '\u2502'), (74, 21, '\u2502')]:
+        expect(rows, c, r, g, 15, 1, 'frame')
+    expect_text(rows, 37, 3, ' Help ', 14, 1, 'title')
+    expect_text(rows, 60, 22, ' Window demo ', 14, 1, 'footer')
+    expect(rows, 59, 22, '\u2500', 15, 1, 'frame before the footer')
+    expect(rows, 40, 15, ' ', None, 1, 'inside')
+    expect(rows, 73, 21, ' ', None, 1, 'inside')
+    for r in range(4, 23):
+        expect(rows, 75, r, SHADE, 7, 0, 'shadow column')
+    for c in range(6, 76):
+        expect(rows, c, 23, SHADE, 7, 0, 'shadow row')
+    for c, r in [(5, 23), (75, 3), (76, 10), (1, 1), (80, 25), (4, 10), (40, 24)]:
+        expect(rows, c, r, SHADE, 7, 1, 'screen outside the window')
+
+def message(rows):
+    # "No Help Available": box (30, 10)-(50, 12), yellow on red, shadow over the window's inside.
+    for c, r, g in [(30, 10, '\u250c'), (50, 10, '\u2510'), (30, 12, '\u2514'), (50, 12, '\u2518'),
+                    (40, 10, '\u2500'), (40, 12, '\u2500'), (30, 11, '\u2502'), (50, 11, '\u2502')]:
+        expect(rows, c, r, g, 14, 4, 'box frame')
+    expect_text(rows, 31, 11, ' No Help Available ', 14, 4, 'box text')
+    for r in range(11, 14):
+        expect(rows, 51, r, ' ', None, 0, 'box shadow column')
+    for c in range(31, 52):
+        expect(rows, c, 13, ' ', None, 0, 'box shadow row')
+    expect(rows, 30, 13, ' ', None, 1, 'inside left of the shadow')
+    expect(rows, 51, 10, ' ', None, 1, 'inside right of the box')
+    window_frame_only(rows)
+
+def window_frame_only(rows):
+    expect(rows, 5, 3, '\u250c', 15, 1, 'frame')
+    expect(rows, 75, 10, SHADE, 7, 0, 'shadow column')
+
+def restored(rows):
+    for r in range(10, 14):
+        for c in range(30, 52):
+            expect(rows, c, r, ' ', None, 1, 'inside where the box was')
+    expect_text(rows, 7, 9, 'messages done', 15, 1, 'demo line')
+    window(rows)
+
+def clicked(rows):
+    expect_text(rows, 7, 9, 'click at 14,7 ', 15, 1, 'click line')
+
+checks = {'window': window, 'message': message, 'restored': restored, 'clicked': clicked}
+rows = parse(open(sys.argv[1], encoding='utf-8', errors='replace').read())
+checks[sys.argv[2]](rows)
+for f in failures[:20]:
+    print(f)
+sys.exit(1 if failures else 0)
+EOF
+
+# Captures until the named check passes (the screen may still be changing),
+# for at most about 5 seconds.
+check_screen() {
+    local name=$1
+    for _ in $(seq 50); do
+        tm capture-pane -p -e -N >"$work/screen.txt"
+        if python3 "$work/cells.py" "$work/screen.txt" "$name" >"$work/why.txt"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "window_e2e: screen '$name' is wrong:"
+    cat "$work/why.txt"
+    tm capture-pane -p -N
+    exit 1
+}
+
+tm new-session -d -x 80 -y 25 "$demo" || { echo "window_e2e: tmux did not start"; exit 1; }
+
+check_screen window
+[ "$(tm display -p '#{cursor_flag}')" = 1 ] || { echo "window_e2e: cursor hidden with the window open"; exit 1; }
+
+tm send-keys m
+check_screen message
+# The cursor is hidden while a message box shows.
+[ "$(tm display -p '#{cursor_flag}')" = 0 ] || { echo "window_e2e: cursor shown in a message box"; exit 1; }
+
+tm send-keys x
+check_screen restored
+[ "$(tm display -p '#{cursor_flag}')" = 1 ] || { echo "window_e2e: cursor not back after the message box"; exit 1; }
+
+# A left click at screen (20, 10) as the terminal reports it (SGR 1006: press,
+# then release): recorded relative to the window as (14, 7).
+tm send-keys -l $'\e[<0;20;10M\e[<0;20;10m'
+check_screen clicked
+
+# Esc ends the demo; the terminal is given back (normal screen) and the
+# program's own line follows on it.
+tm send-keys Escape
+# tmux marks the pane dead when the terminal closes and learns the exit status
+# a moment later.
+status=
+for _ in $(seq 50); do
+    status=$(tm display -p '#{?pane_dead,#{pane_dead_status}#{pane_dead_signal},}')
+    [ -n "$status" ] && break
+    sleep 0.1
+done
+[ -n "$status" ] || { echo "window_e2e: the demo did not end on Esc"; exit 1; }
+[ "$status" = 0 ] || { echo "window_e2e: exit status/signal \"$status\""; tm capture-pane -p -S -; exit 1; }
+tm capture-pane -p -S - >"$work/end.txt"
+grep -q '^window demo done' "$work/end.txt" || { echo "window_e2e: no closing line"; cat "$work/end.txt"; exit 1; }
+if grep -q $'\xe2\x96\x91' "$work/end.txt"; then
+    echo "window_e2e: the program's screen is still shown after it ended"
+    exit 1
+fi
+echo "window_e2e: pass"
+exit 0
