@@ -2,6 +2,7 @@
 // pages, moves among links, follows them and goes back, by key and by mouse.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "engine/help.h"
 #include "engine/navigation.h"
@@ -231,39 +232,69 @@ static void run(display *d)
     }
 }
 
+namespace {
+
+// What help_show puts back when it ends: row 25, the attribute, and the
+// caller's text window with its cursor (a message box or the help window
+// closing would leave the whole screen as text window).
+struct caller_state {
+    uint8_t row_25[con_columns * 2];
+    int attr;
+    int left, top, right, bottom;
+    int column, row;
+};
+
+} // namespace
+
+static void save_caller(caller_state *s)
+{
+    con_save_rect(1, 25, con_columns, 25, s->row_25);
+    s->attr = con_attr();
+    con_get_window(&s->left, &s->top, &s->right, &s->bottom);
+    s->column = con_column();
+    s->row = con_row();
+}
+
+static void restore_caller(const caller_state *s)
+{
+    con_set_attr(s->attr);
+    con_window(s->left, s->top, s->right, s->bottom);
+    con_goto(s->column, s->row);
+    con_restore_rect(1, 25, con_columns, 25, s->row_25);
+}
+
 int help_show(const char *topic)
 {
-    uint8_t saved_row[con_columns * 2];
-    con_save_rect(1, 25, con_columns, 25, saved_row);
+    caller_state caller;
+    save_caller(&caller);
     display d;
     d.text = static_cast<uint8_t *>(alloc_get(help_text_size));
     if (!d.text) {
         win_message(0, 10, "Unable to Allocate Buffer Space");
+        restore_caller(&caller);
         return 0;
     }
-    int saved_attr = con_attr();
     char name[topic_name_room + 1] = {};
     if (topic)
         std::strncpy(name, topic, topic_name_room);
+    std::optional<uint32_t> found;
     if (!help_file()) {
         win_message(0, 10, "No Help File");
-        alloc_free(d.text);
-        return 0;
+    } else {
+        found = topic_find(name);
+        if (!found)
+            found = topic_find("_DEFAULT");
+        if (!found)
+            win_message(0, 10, "No Help Text");
     }
-    auto found = topic_find(name);
-    if (!found)
-        found = topic_find("_DEFAULT");
     if (!found) {
-        win_message(0, 10, "No Help Text");
         alloc_free(d.text);
+        restore_caller(&caller);
         return 0;
     }
     d.topic = *found;
     history_free();
     history_push(0); // the bottom marker; without it going back simply beeps
-    int saved_left, saved_top, saved_right, saved_bottom;
-    con_get_window(&saved_left, &saved_top, &saved_right, &saved_bottom);
-    int saved_column = con_column(), saved_row_position = con_row();
 
     const color_set &c = help_colors();
     draw_key_bar();
@@ -286,10 +317,6 @@ int help_show(const char *topic)
     link_list_free();
     if (opened)
         win_close();
-    con_set_attr(saved_attr);
-    // The caller's text window comes back with its cursor.
-    con_window(saved_left, saved_top, saved_right, saved_bottom);
-    con_goto(saved_column, saved_row_position);
-    con_restore_rect(1, 25, con_columns, 25, saved_row);
+    restore_caller(&caller);
     return 0;
 }

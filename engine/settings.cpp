@@ -47,7 +47,13 @@ void help_set_colors(int frame_fg, int title_fg, int text_fg, int window_bg, int
 
 void help_set_explode(int on) { win_set_explode(on); }
 
-void help_set_cursor(int shape) { win_set_cursor(shape); }
+// The window library sets the underline cursor when it first gets ready; made
+// ready here, it cannot undo a shape that a host sets before the first display.
+void help_set_cursor(int shape)
+{
+    win_ensure_ready();
+    win_set_cursor(shape);
+}
 
 const color_set &help_colors() { return settings.colors; }
 

@@ -20,15 +20,12 @@
 #include "format/lzw.h"
 #include "screen/console.h"
 #include "screen/window.h"
+#include "tests/help_file_writer.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
 
-struct topic_text {
-    std::string name;
-    std::string text;
-};
 
 class ReaderTest : public ::testing::Test {
 protected:
@@ -128,43 +125,6 @@ lzw_result expand_at(std::FILE *file, long offset, std::vector<uint8_t> *text)
     text->assign(help_text_size, 0xAA);
     std::fseek(file, offset, SEEK_SET);
     return lzw_expand_topic_checked(file, text->data());
-}
-
-// Writes a help file with the compiler's encoder: records in the given order,
-// then each topic's stream. An empty text is stored as the end code alone.
-void write_help_file(const std::string &path, const std::vector<topic_text> &topics)
-{
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    long header = static_cast<long>((topics.size() + 1) * topic_record_size);
-    std::fseek(file, header, SEEK_SET);
-    ASSERT_TRUE(lzw_encoder_open(file));
-    std::vector<uint32_t> offsets;
-    for (const auto &t : topics) {
-        offsets.push_back(static_cast<uint32_t>(std::ftell(file)));
-        if (t.text.empty()) {
-            for (uint8_t b : {0xFF, 0xFF, 0xFF, 0x00})
-                std::fputc(b, file);
-            continue;
-        }
-        lzw_begin_topic(static_cast<uint8_t>(t.text[0]));
-        for (std::size_t i = 1; i < t.text.size(); ++i)
-            lzw_add_byte(static_cast<uint8_t>(t.text[i]));
-        lzw_end_topic();
-    }
-    lzw_encoder_close();
-    std::fseek(file, 0, SEEK_SET);
-    for (std::size_t i = 0; i < topics.size(); ++i) {
-        std::string upper = topics[i].name;
-        for (char &c : upper)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        bytes r = record(upper.c_str(), offsets[i]);
-        std::fwrite(r.data(), 1, r.size(), file);
-    }
-    bytes terminator(topic_record_size, 0);
-    std::fwrite(terminator.data(), 1, terminator.size(), file);
-    std::fclose(file);
 }
 
 // What the display's buffer holds for a text: its first 9999 bytes, then zeros.
@@ -489,7 +449,7 @@ TEST_F(ReaderTest, GeneratedFilesExpandByteForByteInAnyOrder)
     topics.push_back({"EMPTY", ""});
     topics.push_back({"ONE", "q"});
     std::string path = (dir_ / "gen.hlp").string();
-    write_help_file(path, topics);
+    ASSERT_TRUE(write_help_file(path, topics));
     ASSERT_EQ(topic_index_load(path.c_str()), 1);
     expect_round_trip(path, topics, 1);
     expect_round_trip(path, topics, 2);
