@@ -7,6 +7,7 @@
 #include "format/topic_index.h"
 
 #include <cstdint>
+#include <cstring>
 #include <sys/types.h>
 
 void trim_header_line(char *line)
@@ -110,14 +111,17 @@ static build_status encode_topics(source_file *source, std::FILE *help, const ch
         c = first_text_byte(source);
     }
     lzw_begin_topic(c);
-    int previous = -1; // the first text byte never becomes the previous byte
+    bool line_start = false; // the last byte given to lzw_add_byte was a line feed
     for (;;) {
-        c = source_getc(source);
-        if (c < 0) {
+        std::size_t available = source_available(source);
+        if (available == 0) {
             lzw_end_topic();
             return build_done;
         }
-        if (c == markup_header && previous == '\n') {
+        const unsigned char *run = source->buffer + source->position;
+        if (line_start && run[0] == markup_header) {
+            // The line feed before the '.' was the last byte of the finished topic.
+            ++source->position;
             lzw_end_topic();
             if (std::ferror(help))
                 return write_failed(help_name);
@@ -125,11 +129,16 @@ static build_status encode_topics(source_file *source, std::FILE *help, const ch
                 return build_failed;
             std::printf("Processing... %u\r", static_cast<unsigned>(++progress));
             lzw_begin_topic(first_text_byte(source));
-            previous = -1;
+            line_start = false; // the first text byte never counts as the previous byte
             continue;
         }
-        lzw_add_byte(c);
-        previous = c;
+        // Every byte up to and including the next line feed is text.
+        const void *line_feed = std::memchr(run, '\n', available);
+        std::size_t length = line_feed ? static_cast<std::size_t>(static_cast<const unsigned char *>(line_feed) - run) + 1
+                                       : available;
+        lzw_add_bytes(run, length);
+        source->position += length;
+        line_start = line_feed != nullptr;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "format/markup.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,37 +48,68 @@ bool source_rewind(source_file *source)
     return true;
 }
 
+// Takes the carriage returns out of the buffer and cuts it at a Ctrl-Z:
+// from then on the source reads as if it ended there.
+static void translate(source_file *source)
+{
+    unsigned char *begin = source->buffer;
+    unsigned char *end = begin + source->filled;
+    if (auto *stop = static_cast<unsigned char *>(std::memchr(begin, 0x1A, source->filled))) {
+        end = stop;
+        source->ended = true;
+    }
+    auto *from = static_cast<unsigned char *>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
+    if (from) {
+        unsigned char *to = from;
+        for (; from < end; ++from)
+            if (*from != '\r')
+                *to++ = *from;
+        end = to;
+    }
+    source->filled = static_cast<std::size_t>(end - begin);
+}
+
 bool source_fill(source_file *source)
 {
     source->position = source->filled = 0;
-    if (source->ended || source->descriptor < 0)
-        return false;
-    for (;;) {
+    while (!source->ended && source->descriptor >= 0) {
         ssize_t got = read(source->descriptor, source->buffer, sizeof source->buffer);
         if (got > 0) {
             source->filled = static_cast<std::size_t>(got);
-            return true;
+            translate(source);
+            if (source->filled > 0)
+                return true;
+            continue; // nothing but carriage returns, or a Ctrl-Z at once
         }
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             source->error = errno;
         source->ended = true;
-        return false;
     }
+    return false;
 }
 
 int source_read_line(source_file *source, char *line)
 {
-    int length = 0;
-    while (length < markup_line_read) {
-        int c = source_getc(source);
-        if (c < 0)
+    std::size_t length = 0;
+    while (length < static_cast<std::size_t>(markup_line_read)) {
+        std::size_t available = source_available(source);
+        if (available == 0)
             break;
-        line[length++] = static_cast<char>(c);
-        if (c == '\n')
+        std::size_t room = static_cast<std::size_t>(markup_line_read) - length;
+        if (available > room)
+            available = room;
+        const unsigned char *from = source->buffer + source->position;
+        const void *line_feed = std::memchr(from, '\n', available);
+        std::size_t take = line_feed ? static_cast<std::size_t>(static_cast<const unsigned char *>(line_feed) - from) + 1
+                                     : available;
+        std::memcpy(line + length, from, take);
+        source->position += take;
+        length += take;
+        if (line_feed)
             break;
     }
     line[length] = '\0';
-    return length;
+    return static_cast<int>(length);
 }

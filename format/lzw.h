@@ -3,6 +3,7 @@
 // end code and a flush code at the end of each topic's stream. This header
 // holds the constants both sides use and the compiler's encoder.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -30,11 +31,14 @@ void lzw_begin_topic(int first_byte);
 // One encoding step with the next byte (low 8 bits); writes a code when the
 // string so far is not in the table.
 void lzw_add_byte(int byte);
+// lzw_add_byte for each byte of a run, at the speed of one loop.
+void lzw_add_bytes(const unsigned char *bytes, std::size_t count);
 // Writes the current prefix, the end code and the flush code, then drops the
 // writer's pending bits: the stream ends on a byte boundary.
 void lzw_end_topic();
-// Appends the low 12 bits of code to the output. Write errors are left to the
-// caller to find with ferror on the output.
+// Appends the low 12 bits of code to the output. Code bytes reach the output
+// at the latest at lzw_end_topic or lzw_encoder_close; write errors are left
+// to the caller to find with ferror on the output.
 void lzw_put_code(int code);
 // The probe: the slot that holds (prefix, byte) or the empty slot where it
 // would go, 0 to 5020.
