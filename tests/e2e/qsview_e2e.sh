@@ -1,0 +1,359 @@
+#!/usr/bin/env bash
+# qsview in a real terminal: an interactive shell in tmux (80 x 25) runs qsview
+# on the compiled guide; the screen is read back with its colours after keys
+# (Down, Enter, Alt-F1 as the terminal sends it, PgDn, Backspace) and mouse
+# clicks (SGR reports, as the terminal sends them), and the shell must be
+# usable again after Esc. Also: the usage text, a missing file, a header that
+# cannot be read, a topic that does not exist, a topic named on the command line.
+# Usage: bash qsview_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
+set -u
+build=${1:?build directory}
+qsview=$build/qsview
+qsmake=$build/qsmake
+guide=$build/quillscope.hlp
+for f in "$qsview" "$qsmake"; do
+    [ -x "$f" ] || { echo "qsview_e2e: $f not built"; exit 1; }
+done
+[ -f "$guide" ] || { echo "qsview_e2e: $guide not built"; exit 1; }
+command -v tmux >/dev/null || { echo "qsview_e2e: tmux missing"; exit 1; }
+command -v python3 >/dev/null || { echo "qsview_e2e: python3 missing"; exit 1; }
+
+work=$(mktemp -d)
+sock=qs-qsview-e2e-$$
+tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+    tm kill-server >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cat >"$work/tmux.conf" <<'EOF'
+set -g status off
+set -g default-terminal tmux-256color
+set -g escape-time 0
+set -g history-limit 0
+EOF
+
+# Reads `capture-pane -p -e -N` into 25 rows of 80 cells (glyph, foreground,
+# background as PC colours 0 to 15) and runs checks, one a line:
+#   COLUMN ROW FG BG |TEXT|   the cells from (COLUMN, ROW) show TEXT in FG on BG
+#                             ("-" for a colour that does not matter)
+#   nobg BG                   no cell has background BG
+#   row ROW |TEXT|            the row, spaces at its end dropped, is TEXT
+cat >"$work/cells.py" <<'EOF'
+import re, sys
+
+ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
+VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
+       (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
+       (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+XTERM16 = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205), (0, 205, 205),
+           (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0), (255, 255, 0), (92, 92, 255),
+           (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+
+def ansi16(n):
+    return ANSI_TO_PC[n & 7] + (n & 8)
+
+def nearest_pc(rgb):
+    return min(range(16), key=lambda i: sum((a - b) ** 2 for a, b in zip(VGA[i], rgb)))
+
+def cube(n):
+    if n < 16:
+        return XTERM16[n]
+    if n < 232:
+        n -= 16
+        steps = [0, 95, 135, 175, 215, 255]
+        return (steps[n // 36], steps[n // 6 % 6], steps[n % 6])
+    v = 8 + 10 * (n - 232)
+    return (v, v, v)
+
+def colour_256(n):
+    return ansi16(n) if n < 16 else nearest_pc(cube(n))
+
+def parse(text):
+    rows = []
+    fg, bg, bold = None, None, False
+    for line in text.split('\n')[:25]:
+        cells = []
+        i = 0
+        while i < len(line):
+            m = re.match(r'\x1b\[([0-9;:]*)m', line[i:])
+            if m:
+                params = [int(p) if p else 0 for p in re.split('[;:]', m.group(1))] or [0]
+                k = 0
+                while k < len(params):
+                    p = params[k]
+                    if p == 0:
+                        fg, bg, bold = None, None, False
+                    elif p == 1:
+                        bold = True
+                    elif p == 22:
+                        bold = False
+                    elif 30 <= p <= 37:
+                        fg = ansi16(p - 30)
+                    elif 90 <= p <= 97:
+                        fg = ansi16(p - 90 + 8)
+                    elif 40 <= p <= 47:
+                        bg = ansi16(p - 40)
+                    elif 100 <= p <= 107:
+                        bg = ansi16(p - 100 + 8)
+                    elif p == 39:
+                        fg = None
+                    elif p == 49:
+                        bg = None
+                    elif p in (38, 48) and k + 2 < len(params) and params[k + 1] == 5:
+                        c = colour_256(params[k + 2])
+                        if p == 38:
+                            fg = c
+                        else:
+                            bg = c
+                        k += 2
+                    elif p in (38, 48) and k + 4 < len(params) and params[k + 1] == 2:
+                        c = nearest_pc(tuple(params[k + 2:k + 5]))
+                        if p == 38:
+                            fg = c
+                        else:
+                            bg = c
+                        k += 4
+                    k += 1
+                i += len(m.group(0))
+                continue
+            if line[i] == '\x1b':
+                m = re.match(r'\x1b[\[\]][^a-zA-Z]*[a-zA-Z]?', line[i:])
+                i += len(m.group(0)) if m else 1
+                continue
+            f = 7 if fg is None else fg
+            if bold and f < 8:
+                f += 8
+            cells.append((line[i], f, 0 if bg is None else bg))
+            i += 1
+        cells += [(' ', 7, 0)] * (80 - len(cells))
+        rows.append(cells)
+    rows += [[(' ', 7, 0)] * 80] * (25 - len(rows))
+    return rows
+
+rows = parse(open(sys.argv[1], encoding='utf-8', errors='replace').read())
+failures = []
+for spec in open(sys.argv[2], encoding='utf-8').read().split('\n'):
+    if not spec.strip():
+        continue
+    words = spec.split()
+    if words[0] == 'nobg':
+        bg = int(words[1])
+        found = [(c + 1, r + 1) for r in range(25) for c in range(80) if rows[r][c][2] == bg]
+        if found:
+            failures.append('background %d still at %s' % (bg, found[:5]))
+        continue
+    text = spec[spec.index('|') + 1:spec.rindex('|')]
+    if words[0] == 'row':
+        got = ''.join(c[0] for c in rows[int(words[1]) - 1]).rstrip()
+        if got != text:
+            failures.append('row %s: got %r, want %r' % (words[1], got, text))
+        continue
+    column, row = int(words[0]), int(words[1])
+    fg = None if words[2] == '-' else int(words[2])
+    bg = None if words[3] == '-' else int(words[3])
+    for k, ch in enumerate(text):
+        got = rows[row - 1][column - 1 + k]
+        if got[0] != ch or (fg is not None and got[1] != fg) or (bg is not None and got[2] != bg):
+            failures.append('(%d, %d): got %r, want %r' % (column + k, row, got, (ch, fg, bg)))
+            break
+for f in failures[:12]:
+    print(f)
+sys.exit(1 if failures else 0)
+EOF
+
+failed=0
+# check NAME: the checks on standard input must hold within about 5 seconds.
+check() {
+    local name=$1
+    cat >"$work/checks.txt"
+    for _ in $(seq 50); do
+        tm capture-pane -p -e -N >"$work/screen.txt"
+        if python3 "$work/cells.py" "$work/screen.txt" "$work/checks.txt" >"$work/why.txt"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "qsview_e2e: screen '$name' is wrong:"
+    cat "$work/why.txt"
+    tm capture-pane -p -N
+    failed=1
+    return 1
+}
+
+# Types a command line into the shell, which clears the screen first: what
+# the command prints starts on row 1.
+run() {
+    tm send-keys -l "clear; $1"
+    tm send-keys Enter
+}
+
+# An SGR mouse report of a left click (press, release) at screen (column, row).
+click() { tm send-keys -l $'\e[<0;'"$1;$2"'M'$'\e[<0;'"$1;$2"'m'; }
+right_click() { tm send-keys -l $'\e[<2;'"$1;$2"'M'$'\e[<2;'"$1;$2"'m'; }
+
+tm new-session -d -x 80 -y 25 "env -i PATH=/usr/bin:/bin TERM=tmux-256color LANG=C.utf8 LC_ALL=C.utf8 bash --norc --noprofile" ||
+    { echo "qsview_e2e: tmux did not start"; exit 1; }
+# Short names in a directory of our own keep every command on one row.
+ln -s "$qsview" "$work/qsview"
+ln -s "$guide" "$work/guide.hlp"
+tm send-keys -l "PS1='$ '; cd '$work'"
+tm send-keys Enter
+
+# ---- The guide: keys ----
+run "./qsview guide.hlp; echo status=\$?"
+
+# The INDEX page: blue screen, window, title, page label, footer, the first
+# link selected, the key bar, the shadow.
+index_page() {
+    cat <<'EOF'
+1 1 - 1 | |
+80 24 - 1 | |
+5 3 1 7 |┌──|
+74 22 1 7 |┘|
+37 3 15 7 | Help |
+62 4 1 7 |Page 1 of 2|
+62 22 1 7 |───── PgDn |
+27 5 1 7 |The QuillScope Guide|
+7 11 1 7 |  |
+9 11 14 5 |What QuillScope is|
+9 12 0 7 |Writing a help source|
+5 25 11 1 |Alt/F1|
+11 25 14 1 | Prev Topic  |
+24 25 11 1 |↑↓←→-|
+29 25 14 1 |Pick Topic  |
+41 25 11 1 |<─┘-|
+58 25 11 1 |ESC-|
+62 25 14 1 |Exit QUILLSCOPE|
+75 10 - 0 | |
+40 23 - 0 | |
+EOF
+}
+index_page | check index
+[ "$(tm display -p '#{cursor_flag}')" = 0 ] || { echo "qsview_e2e: cursor shown in the help window"; failed=1; }
+
+tm send-keys Down
+check down <<'EOF'
+9 11 0 7 |What QuillScope is|
+9 12 14 5 |Writing a help source|
+EOF
+
+tm send-keys Enter
+check writing <<'EOF'
+7 5 1 7 |Writing a help source|
+62 4 1 7 |Page 1 of 2|
+EOF
+
+# Alt-F1 as the terminal sends it: back to page 1 of INDEX, first link selected.
+tm send-keys M-F1
+index_page | check back
+
+tm send-keys NPage
+check page2 <<'EOF'
+62 4 1 7 |Page 2 of 2|
+62 22 1 7 |───── PgUp |
+EOF
+
+# ---- The guide: the mouse ----
+# The footer's PgUp (screen columns 68 to 71 of row 22).
+click 69 22
+index_page | check footer-click
+
+# A link: selected and followed at once.
+click 12 13
+check link-click <<'EOF'
+7 5 1 7 |Links between topics|
+EOF
+
+# Backspace goes back like Alt-F1.
+tm send-keys BSpace
+index_page | check backspace
+
+# The key bar's "Pick Topic" selects the next link.
+click 33 25
+check pick-click <<'EOF'
+9 12 14 5 |Writing a help source|
+EOF
+
+# A right click leaves; the shell is usable again and nothing of qsview stays.
+right_click 40 12
+check after-right-click <<'EOF'
+row 1 |status=0|
+row 2 |$|
+nobg 1
+EOF
+
+# ---- A topic named on the command line; Esc leaves ----
+run "./qsview guide.hlp keys; echo status=\$?"
+check keys-topic <<'EOF'
+7 5 1 7 |Keys in the help window|
+EOF
+tm send-keys Escape
+check after-esc <<'EOF'
+row 1 |status=0|
+nobg 1
+nobg 7
+EOF
+# The terminal answers as a shell again.
+run "echo usable"
+check usable <<'EOF'
+row 1 |usable|
+EOF
+
+# Three arguments: the topic is INDEX.
+run "./qsview guide.hlp keys extra; echo status=\$?"
+index_page | check three-arguments
+tm send-keys Escape
+check three-arguments-end <<'EOF'
+row 1 |status=0|
+EOF
+
+# ---- Messages ----
+run "./qsview; echo status=\$?"
+check usage <<'EOF'
+row 1 |Usage: QSVIEW HELPFILE TOPIC|
+row 2 ||
+row 3 |status=1|
+EOF
+
+run "./qsview missing.hlp; echo status=\$?"
+check missing-file <<'EOF'
+row 1 |Unable to Open File: missing.hlp|
+row 2 |status=1|
+EOF
+
+printf 'short' >"$work/bad.hlp"
+run "./qsview bad.hlp; echo status=\$?"
+check header-box <<'EOF'
+28 10 14 4 |┌|
+29 11 14 4 | Error Reading Header |
+EOF
+check header-end <<'EOF'
+row 1 |Unable to Open File: bad.hlp|
+row 2 |status=1|
+EOF
+
+printf '.INDEX\nOnly an index here.\n' >"$work/small.src"
+"$qsmake" "$work/small.src" "$work/small.hlp" </dev/null >/dev/null
+run "./qsview small.hlp nosuchtopic; echo status=\$?"
+check no-help-text <<'EOF'
+32 10 14 4 |┌|
+33 11 14 4 | No Help Text |
+EOF
+check no-help-text-end <<'EOF'
+row 1 |status=0|
+nobg 1
+EOF
+
+# With no terminal qsview runs headless and ends at once.
+if ! timeout 10 "$qsview" "$guide" </dev/null >"$work/out.txt" 2>&1; then
+    echo "qsview_e2e: qsview without a terminal did not end with status 0"
+    failed=1
+fi
+
+if [ "$failed" = 0 ]; then
+    echo "qsview_e2e: pass"
+    exit 0
+fi
+exit 1
