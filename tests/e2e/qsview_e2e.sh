@@ -4,7 +4,8 @@
 # (Down, Enter, Alt-F1 as the terminal sends it, PgDn, Backspace) and mouse
 # clicks (SGR reports, as the terminal sends them), and the shell must be
 # usable again after Esc. Also: the usage text, a missing file, a header that
-# cannot be read, a topic that does not exist, a topic named on the command line.
+# cannot be read, a topic that does not exist, a topic named on the command
+# line, a broken code stream, and a run without a terminal.
 # Usage: bash qsview_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
 build=${1:?build directory}
@@ -343,6 +344,21 @@ check no-help-text <<'EOF'
 EOF
 check no-help-text-end <<'EOF'
 row 1 |status=0|
+nobg 1
+EOF
+
+# A broken code stream (a code above the next free code) ends qsview with
+# status 1; the message stands on the restored terminal.
+python3 - "$work/broken.hlp" <<'EOF'
+import sys
+record = b'INDEX'.ljust(20, b'\0') + (48).to_bytes(4, 'little')
+# Codes 97, 98, 300 (never defined), the end code, the flush code.
+open(sys.argv[1], 'wb').write(record + bytes(24) + bytes.fromhex('06106212CFFF0000'))
+EOF
+run "./qsview broken.hlp; echo status=\$?"
+check broken-stream <<'EOF'
+row 1 |Fatal error during code expansion.|
+row 2 |status=1|
 nobg 1
 EOF
 
