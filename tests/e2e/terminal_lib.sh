@@ -129,13 +129,23 @@ wait_file_line() {
     return 1
 }
 
-# Types a shell command: stty settings before, the command (with TERM and
-# LANG of the test), its status, stty settings after, then a marker.
+# Runs a command from the pane's shell through a small script: stty settings
+# before, the command (with TERM of the test), its status, stty settings
+# after, then a marker. The script catches SIGINT (without ignoring it, so the
+# command gets Ctrl-C as usual) to record the status after a Ctrl-C as well.
 run_command() {
     local term=$1
     shift
     rm -f "$work/status" "$work/stty_before" "$work/stty_after" "$work/done"
-    tm send-keys -t main "stty -a >$work/stty_before; TERM=$term $*; echo \$? >$work/status; stty -a >$work/stty_after; touch $work/done" Enter
+    cat >"$work/run.sh" <<EOF2
+trap 'true' INT
+stty -a >$work/stty_before
+TERM=$term $*
+echo \$? >$work/status
+stty -a >$work/stty_after
+touch $work/done
+EOF2
+    tm send-keys -t main "bash $work/run.sh" Enter
 }
 
 wait_done() { wait_file_line "$work/done" '' "${1:-10}" || [ -f "$work/done" ]; }
