@@ -40,6 +40,6 @@ for term in tmux-256color xterm; do
     [ "$(status_of_command)" = 0 ] || fail "$term: qsmake status $(status_of_command)"
     plain_screen | grep -q '^Building\.\.\. ' || fail "$term: no Building... line"
     plain_screen | grep -q '^End Build\.\.\.' || fail "$term: no End Build... line"
-    plain_screen | head -1 | grep -q '^\$ stty -a' || fail "$term: the shell's own lines are gone"
+    plain_screen | head -1 | grep -q '^\$ bash .*run.sh' || fail "$term: the shell's own lines are gone"
 done
 term_e2e_finish
