@@ -135,17 +135,17 @@ def parse(text):
 
 rows = parse(open(sys.argv[1], encoding='utf-8', errors='replace').read())
 failures = []
-for spec in open(sys.argv[2], encoding='utf-8').read().split('\n'):
-    if not spec.strip():
+for check in open(sys.argv[2], encoding='utf-8').read().split('\n'):
+    if not check.strip():
         continue
-    words = spec.split()
+    words = check.split()
     if words[0] == 'nobg':
         bg = int(words[1])
         found = [(c + 1, r + 1) for r in range(25) for c in range(80) if rows[r][c][2] == bg]
         if found:
             failures.append('background %d still at %s' % (bg, found[:5]))
         continue
-    text = spec[spec.index('|') + 1:spec.rindex('|')]
+    text = check[check.index('|') + 1:check.rindex('|')]
     if words[0] == 'row':
         got = ''.join(c[0] for c in rows[int(words[1]) - 1]).rstrip()
         if got != text:
