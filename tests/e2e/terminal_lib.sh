@@ -24,10 +24,14 @@ EOF
 # Reads `capture-pane -p -e` from standard input and prints the cell at
 # COLUMN ROW (1-based) as: glyph foreground background flags, the colours as
 # SGR numbers ("-" for the default), flags b (bold), r (reverse), u, k (blink).
+# Cells of the line-drawing set (tmux marks them with SO and SI) are given as
+# the Unicode line they show.
 import re, sys
 column, row = int(sys.argv[1]), int(sys.argv[2])
 fg = bg = "-"
 flags = set()
+line_drawing = False
+LINES = dict(zip("lqkjmxtuvwna", "┌─┐┘└│├┤┴┬┼▒"))
 lines = sys.stdin.read().split("\n")
 for number, line in enumerate(lines[:row], 1):
     x = 0
@@ -68,13 +72,20 @@ for number, line in enumerate(lines[:row], 1):
                 k += 1
             i += len(m.group(0))
             continue
-        if line[i] == "\x1b":  # another sequence (charset, hyperlink): skip it
+        if line[i] == "\x1b":  # another sequence (charset, hyperlink)
             m = re.match(r"\x1b(\([0-9A-Z]|\][^\x07\x1b]*(\x07|\x1b\\)|.)", line[i:])
+            if m.group(0) in ("\x1b(0", "\x1b(B"):
+                line_drawing = m.group(0) == "\x1b(0"
             i += len(m.group(0))
+            continue
+        if line[i] in "\x0e\x0f":
+            line_drawing = line[i] == "\x0e"
+            i += 1
             continue
         x += 1
         if number == row and x == column:
-            print(line[i], fg, bg, "".join(sorted(flags)) or "-")
+            glyph = LINES.get(line[i], line[i]) if line_drawing else line[i]
+            print(glyph, fg, bg, "".join(sorted(flags)) or "-")
             sys.exit(0)
         i += 1
 print(" ", fg, bg, "".join(sorted(flags)) or "-")
