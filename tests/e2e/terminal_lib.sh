@@ -88,7 +88,8 @@ for number, line in enumerate(lines[:row], 1):
             print(glyph, fg, bg, "".join(sorted(flags)) or "-")
             sys.exit(0)
         i += 1
-print(" ", fg, bg, "".join(sorted(flags)) or "-")
+# capture-pane leaves out the blanks in the default colours at a row's end.
+print("  - - -")
 EOF
 }
 
