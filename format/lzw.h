@@ -13,17 +13,17 @@ constexpr int lzw_last_entry = 4094;   // the table is full once this code is as
 constexpr int lzw_end_code = 4095;     // ends a topic's stream
 constexpr int lzw_flush_code = 0;      // written after the end code, never read as a code
 constexpr int lzw_table_slots = 5021;  // a prime: the encoder's open-addressing table
-constexpr int lzw_empty_slot = -1;
 
 // ---- Encoder (compiler) ----
 // Call order: lzw_encoder_open; per topic lzw_begin_topic, lzw_add_byte for
 // every further byte, lzw_end_topic; finally lzw_encoder_close.
 
-// Allocates the three slot arrays and binds output. On failure prints "Fatal
-// Error Allocating Table Space\n" on standard output, frees what it got and
-// returns false; the encoder stays closed. Opening an open encoder closes it first.
+// Allocates the slot table and binds output. On failure prints "Fatal Error
+// Allocating Table Space\n" on standard output and returns false; the encoder
+// stays closed. Opening an open encoder closes it first.
 bool lzw_encoder_open(std::FILE *output);
-// Frees the slot arrays; the bit writer is left empty. Safe when not open.
+// Writes the codes still held, frees the slot table; the bit writer is left
+// empty. Safe when not open.
 void lzw_encoder_close();
 // Fresh table; the first byte of the topic (0-255; only the low 8 bits are
 // used) becomes the current prefix.

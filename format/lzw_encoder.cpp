@@ -5,20 +5,29 @@
 #include <cstddef>
 #include <cstring>
 
+// The slot table is one 32-bit word per slot: the string's key (prefix code
+// times 256 plus byte, plus one) in the top 20 bits and its code in the low
+// 12. Zero marks an empty slot; a filled slot is never zero, since its key is
+// at least one. A word XOR a string's key shifted up gives that string's code
+// (below 4096) exactly when the slot holds that string.
 static struct {
-    int16_t *slot_code;      // lzw_empty_slot when the slot is free
-    uint16_t *slot_prefix;
-    uint8_t *slot_byte;
+    uint32_t *slots;
     std::FILE *output;
     int next_code;
     int prefix;
     uint32_t bits;           // pending bits, top aligned; the rest zero
     int pending;             // pending bit count: 0 or 4 between codes
+    // Codes of the current run, packed into bytes when the room runs out, at
+    // every topic end and before any code lzw_put_code writes.
+    uint16_t codes[4096];
+    std::size_t code_count;
     // Code bytes on their way to output, handed over at every topic end and
     // whenever the room runs short, so the inner loop never calls stdio.
     unsigned char staged[16 * 1024];
     std::size_t staged_count;
 } encoder;
+
+static uint32_t slot_key(uint32_t prefix, uint32_t byte) { return ((prefix << 8 | byte) + 1) << 12; }
 
 static void hand_over()
 {
@@ -27,128 +36,9 @@ static void hand_over()
     encoder.staged_count = 0;
 }
 
-bool lzw_encoder_open(std::FILE *output)
+static void put_bits(uint32_t code)
 {
-    lzw_encoder_close();
-    encoder.slot_code = static_cast<int16_t *>(alloc_get(lzw_table_slots * sizeof(int16_t)));
-    encoder.slot_prefix = static_cast<uint16_t *>(alloc_get(lzw_table_slots * sizeof(uint16_t)));
-    encoder.slot_byte = static_cast<uint8_t *>(alloc_get(lzw_table_slots));
-    if (!encoder.slot_code || !encoder.slot_prefix || !encoder.slot_byte) {
-        lzw_encoder_close();
-        std::fputs("Fatal Error Allocating Table Space\n", stdout);
-        return false;
-    }
-    encoder.output = output;
-    encoder.bits = 0;
-    encoder.pending = 0;
-    encoder.staged_count = 0;
-    return true;
-}
-
-void lzw_encoder_close()
-{
-    hand_over();
-    alloc_free(encoder.slot_code);
-    alloc_free(encoder.slot_prefix);
-    alloc_free(encoder.slot_byte);
-    encoder.slot_code = nullptr;
-    encoder.slot_prefix = nullptr;
-    encoder.slot_byte = nullptr;
-    encoder.output = nullptr;
-    encoder.bits = 0;
-    encoder.pending = 0;
-}
-
-void lzw_begin_topic(int first_byte)
-{
-    // All bits set makes every 16-bit slot code -1, the empty mark.
-    std::memset(encoder.slot_code, 0xFF, lzw_table_slots * sizeof(int16_t));
-    encoder.next_code = lzw_first_code;
-    encoder.prefix = first_byte & 0xFF;
-}
-
-int lzw_find_slot(int prefix, int byte)
-{
-    int i = (byte << 4) ^ prefix;
-    int step = i == 0 ? 1 : lzw_table_slots - i;
-    for (;;) {
-        if (encoder.slot_code[i] == lzw_empty_slot)
-            return i;
-        if (encoder.slot_prefix[i] == prefix && encoder.slot_byte[i] == byte)
-            return i;
-        i -= step;
-        if (i < 0)
-            i += lzw_table_slots;
-    }
-}
-
-// The encoding step (lzw_find_slot, then lzw_put_code for a new string) for
-// a run of bytes, with the state held in locals: the compiler's inner loop.
-void lzw_add_bytes(const unsigned char *bytes, std::size_t count)
-{
-    int16_t *slot_code = encoder.slot_code;
-    uint16_t *slot_prefix = encoder.slot_prefix;
-    uint8_t *slot_byte = encoder.slot_byte;
-    unsigned char *staged = encoder.staged + encoder.staged_count;
-    unsigned char *staged_end = encoder.staged + sizeof encoder.staged - 2;
-    int prefix = encoder.prefix;
-    int next_code = encoder.next_code;
-    uint32_t bits = encoder.bits;
-    int pending = encoder.pending;
-    for (const unsigned char *end = bytes + count; bytes < end; ++bytes) {
-        int byte = *bytes;
-        int i = (byte << 4) ^ prefix;
-        int step = i == 0 ? 1 : lzw_table_slots - i;
-        int code;
-        while ((code = slot_code[i]) != lzw_empty_slot &&
-               (slot_prefix[i] != prefix || slot_byte[i] != byte)) {
-            i -= step;
-            if (i < 0)
-                i += lzw_table_slots;
-        }
-        if (code != lzw_empty_slot) {
-            prefix = code;
-            continue;
-        }
-        if (next_code <= lzw_last_entry) {
-            slot_code[i] = static_cast<int16_t>(next_code++);
-            slot_prefix[i] = static_cast<uint16_t>(prefix);
-            slot_byte[i] = static_cast<uint8_t>(byte);
-        }
-        // The prefix's code goes out: one byte, or two when four bits were pending.
-        bits |= static_cast<uint32_t>(prefix) << (20 - pending);
-        pending += lzw_code_bits;
-        *staged++ = static_cast<unsigned char>(bits >> 24);
-        bits <<= 8;
-        pending -= 8;
-        if (pending >= 8) {
-            *staged++ = static_cast<unsigned char>(bits >> 24);
-            bits <<= 8;
-            pending -= 8;
-        }
-        prefix = byte;
-        if (staged >= staged_end) {
-            encoder.staged_count = static_cast<std::size_t>(staged - encoder.staged);
-            hand_over();
-            staged = encoder.staged;
-        }
-    }
-    encoder.staged_count = static_cast<std::size_t>(staged - encoder.staged);
-    encoder.prefix = prefix;
-    encoder.next_code = next_code;
-    encoder.bits = bits;
-    encoder.pending = pending;
-}
-
-void lzw_add_byte(int byte)
-{
-    unsigned char one = static_cast<unsigned char>(byte);
-    lzw_add_bytes(&one, 1);
-}
-
-void lzw_put_code(int code)
-{
-    encoder.bits |= static_cast<uint32_t>(code & 0xFFF) << (20 - encoder.pending);
+    encoder.bits |= (code & 0xFFF) << (20 - encoder.pending);
     encoder.pending += lzw_code_bits;
     while (encoder.pending >= 8) {
         if (encoder.staged_count == sizeof encoder.staged)
@@ -159,11 +49,185 @@ void lzw_put_code(int code)
     }
 }
 
+// Writes the collected codes through the bit writer: two codes make three
+// bytes whenever no bits are pending.
+static void pack_codes()
+{
+    const uint16_t *code = encoder.codes;
+    const uint16_t *end = code + encoder.code_count;
+    encoder.code_count = 0;
+    if (code < end && encoder.pending != 0)
+        put_bits(*code++);
+    while (end - code >= 2) {
+        std::size_t room = (sizeof encoder.staged - encoder.staged_count) / 3;
+        if (room == 0) {
+            hand_over();
+            continue;
+        }
+        std::size_t pairs = static_cast<std::size_t>(end - code) / 2;
+        if (pairs > room)
+            pairs = room;
+        unsigned char *out = encoder.staged + encoder.staged_count;
+        for (std::size_t n = 0; n < pairs; ++n, code += 2, out += 3) {
+            out[0] = static_cast<unsigned char>(code[0] >> 4);
+            out[1] = static_cast<unsigned char>(code[0] << 4 | code[1] >> 8);
+            out[2] = static_cast<unsigned char>(code[1]);
+        }
+        encoder.staged_count += pairs * 3;
+    }
+    if (code < end)
+        put_bits(*code);
+}
+
+bool lzw_encoder_open(std::FILE *output)
+{
+    lzw_encoder_close();
+    encoder.slots = static_cast<uint32_t *>(alloc_get(lzw_table_slots * sizeof(uint32_t)));
+    if (!encoder.slots) {
+        lzw_encoder_close();
+        std::fputs("Fatal Error Allocating Table Space\n", stdout);
+        return false;
+    }
+    encoder.output = output;
+    encoder.bits = 0;
+    encoder.pending = 0;
+    encoder.code_count = 0;
+    encoder.staged_count = 0;
+    return true;
+}
+
+void lzw_encoder_close()
+{
+    pack_codes();
+    hand_over();
+    alloc_free(encoder.slots);
+    encoder.slots = nullptr;
+    encoder.output = nullptr;
+    encoder.bits = 0;
+    encoder.pending = 0;
+}
+
+void lzw_begin_topic(int first_byte)
+{
+    std::memset(encoder.slots, 0, lzw_table_slots * sizeof(uint32_t));
+    encoder.next_code = lzw_first_code;
+    encoder.prefix = first_byte & 0xFF;
+}
+
+int lzw_find_slot(int prefix, int byte)
+{
+    uint32_t key = slot_key(static_cast<uint32_t>(prefix), static_cast<uint32_t>(byte));
+    int i = (byte << 4) ^ prefix;
+    int step = i == 0 ? 1 : lzw_table_slots - i;
+    for (;;) {
+        uint32_t slot = encoder.slots[i];
+        if (slot == 0 || (slot ^ key) < 4096)
+            return i;
+        i -= step;
+        if (i < 0)
+            i += lzw_table_slots;
+    }
+}
+
+// Hides a value from the optimizer, so that a select on it stays arithmetic
+// and is not turned into a branch the processor would mispredict.
+static inline uint32_t opaque(uint32_t value)
+{
+    asm("" : "+r"(value));
+    return value;
+}
+
+static inline uint32_t smaller(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+// The encoding step (lzw_find_slot, then a new entry and the prefix's code
+// for a new string) for a run of bytes: the compiler's inner loop. Most
+// searches end at the first or second slot of the probe, so both are read at
+// once and the outcome is chosen without branches; a longer probe takes the
+// ordinary walk. Codes are collected and packed into bytes later.
+static void encode_run(const unsigned char *bytes, std::size_t count)
+{
+    uint32_t *slots = encoder.slots;
+    uint16_t *code_out = encoder.codes + encoder.code_count;
+    uint32_t prefix = static_cast<uint32_t>(encoder.prefix);
+    uint32_t next_code = static_cast<uint32_t>(encoder.next_code);
+    for (const unsigned char *end = bytes + count; bytes < end; ++bytes) {
+        uint32_t byte = *bytes;
+        uint32_t key = slot_key(prefix, byte);
+        uint32_t first = (byte << 4) ^ prefix;
+        // The probe's second slot; for a first slot 0 this gives 0 again,
+        // which changes nothing below, and the walk handles that probe.
+        uint32_t second = first * 2 >= lzw_table_slots ? first * 2 - lzw_table_slots : first * 2;
+        uint32_t first_slot = slots[first], second_slot = slots[second];
+        uint32_t first_code = first_slot ^ key, second_code = second_slot ^ key;
+        // A hit gives its code (below 4096); every other slot gives more.
+        // The string cannot lie beyond an empty slot, so the smaller one counts.
+        uint32_t found = smaller(first_code, second_code);
+        uint32_t ends = smaller(smaller(first_code, first_slot), smaller(second_code, second_slot));
+        uint32_t slot, old;
+        if (__builtin_expect(ends >= 4096, 0)) {
+            int i = static_cast<int>(first);
+            int step = i == 0 ? 1 : lzw_table_slots - i;
+            while (slots[i] != 0 && (slots[i] ^ key) >= 4096) {
+                i -= step;
+                if (i < 0)
+                    i += lzw_table_slots;
+            }
+            slot = static_cast<uint32_t>(i);
+            old = slots[i];
+            found = old ^ key;
+        } else {
+            uint32_t first_empty = opaque(0u - static_cast<uint32_t>(first_slot == 0));
+            slot = second ^ ((first ^ second) & first_empty);
+            old = second_slot ^ ((first_slot ^ second_slot) & first_empty);
+        }
+        uint32_t missed = found >= 4096;
+        *code_out = static_cast<uint16_t>(prefix);
+        code_out += missed;
+        uint32_t add = missed & static_cast<uint32_t>(next_code <= lzw_last_entry);
+        uint32_t add_mask = opaque(0u - add);
+        slots[slot] = old ^ ((old ^ (key | next_code)) & add_mask);
+        next_code += add;
+        prefix = missed ? byte : found;
+    }
+    encoder.code_count = static_cast<std::size_t>(code_out - encoder.codes);
+    encoder.prefix = static_cast<int>(prefix);
+    encoder.next_code = static_cast<int>(next_code);
+}
+
+void lzw_add_bytes(const unsigned char *bytes, std::size_t count)
+{
+    constexpr std::size_t room = sizeof encoder.codes / sizeof encoder.codes[0];
+    while (count > 0) {
+        // Every byte writes at most one code.
+        if (encoder.code_count == room)
+            pack_codes();
+        std::size_t take = room - encoder.code_count;
+        if (take > count)
+            take = count;
+        encode_run(bytes, take);
+        bytes += take;
+        count -= take;
+    }
+}
+
+void lzw_add_byte(int byte)
+{
+    unsigned char one = static_cast<unsigned char>(byte);
+    lzw_add_bytes(&one, 1);
+}
+
+void lzw_put_code(int code)
+{
+    pack_codes();
+    put_bits(static_cast<uint32_t>(code));
+}
+
 void lzw_end_topic()
 {
-    lzw_put_code(encoder.prefix);
-    lzw_put_code(lzw_end_code);
-    lzw_put_code(lzw_flush_code);
+    pack_codes();
+    put_bits(static_cast<uint32_t>(encoder.prefix));
+    put_bits(lzw_end_code);
+    put_bits(lzw_flush_code);
     // The flush code's last four bits, when they are pending, are all zero.
     encoder.bits = 0;
     encoder.pending = 0;

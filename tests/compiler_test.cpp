@@ -395,14 +395,13 @@ TEST_F(Passes, FaultsLeaveAnExistingHelpFileUntouched)
 TEST_F(Passes, AllocationFailuresKeepTheOldFile)
 {
     write_file(help_path, "old");
-    // The encoder's three tables come first, then one record per topic.
+    // The encoder's slot table comes first, then one record per topic.
     const std::pair<int, const char *> cases[] = {
         {0, "Fatal Error Allocating Table Space\n"},
-        {2, "Fatal Error Allocating Table Space\n"},
-        {3, "Unable to Allocate Table Space\n"},
-        {4, "Unable to Allocate Table Space\n"},
-        {5, "Processing... 2\rUnable to Allocate Table Space\n"},
-        {6, "Processing... 2\rProcessing... 3\rUnable to Allocate Table Space\n"}, // the terminator
+        {1, "Unable to Allocate Table Space\n"},
+        {2, "Unable to Allocate Table Space\n"},
+        {3, "Processing... 2\rUnable to Allocate Table Space\n"},
+        {4, "Processing... 2\rProcessing... 3\rUnable to Allocate Table Space\n"}, // the terminator
     };
     for (const auto &[fail_after, message] : cases) {
         write_file(source_path, read_file(fixtures + "three_topics.src"));

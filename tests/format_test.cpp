@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -154,6 +156,180 @@ TEST(LzwStream, RoundTripsTextWithStreamLengthOfCodes)
     }
 }
 
+// The encoder written out plainly, one step per byte, with its table as three
+// parallel arrays: the model the fast encoder must match to the byte and slot.
+struct plain_encoder {
+    std::vector<int> code = std::vector<int>(lzw_table_slots, -1);
+    std::vector<int> prefix_of = std::vector<int>(lzw_table_slots, 0);
+    std::vector<int> byte_of = std::vector<int>(lzw_table_slots, 0);
+    int next = lzw_first_code, prefix = 0;
+    uint32_t bits = 0;
+    int pending = 0;
+    bytes out;
+
+    int find(int p, int b) const
+    {
+        int i = (b << 4) ^ p;
+        int step = i == 0 ? 1 : lzw_table_slots - i;
+        while (code[i] != -1 && (prefix_of[i] != p || byte_of[i] != b)) {
+            i -= step;
+            if (i < 0)
+                i += lzw_table_slots;
+        }
+        return i;
+    }
+    void put(int k)
+    {
+        bits |= static_cast<uint32_t>(k & 0xFFF) << (20 - pending);
+        for (pending += 12; pending >= 8; pending -= 8, bits <<= 8)
+            out.push_back(static_cast<unsigned char>(bits >> 24));
+    }
+    void begin(int first)
+    {
+        std::fill(code.begin(), code.end(), -1);
+        next = lzw_first_code;
+        prefix = first & 0xFF;
+    }
+    void add(int b)
+    {
+        int i = find(prefix, b);
+        if (code[i] != -1) {
+            prefix = code[i];
+            return;
+        }
+        if (next <= lzw_last_entry) {
+            code[i] = next++;
+            prefix_of[i] = prefix;
+            byte_of[i] = b;
+        }
+        put(prefix);
+        prefix = b;
+    }
+    void end()
+    {
+        put(prefix);
+        put(lzw_end_code);
+        put(lzw_flush_code);
+        bits = 0;
+        pending = 0;
+    }
+};
+
+// Texts that reach every path of the fast encoder: long probes, slot 0, a
+// table that fills to 4094 and goes on, byte 0 and 255, runs of one byte.
+static std::vector<std::string> varied_texts()
+{
+    std::vector<std::string> texts;
+    uint32_t state = 12345;
+    auto next_random = [&]() { return state = state * 1103515245u + 12345u, state >> 8; };
+    for (int alphabet : {1, 2, 3, 5, 16, 40, 95, 256}) {
+        for (std::size_t length : {1u, 2u, 7u, 300u, 5000u, 40000u}) {
+            std::string text;
+            for (std::size_t i = 0; i < length; ++i) {
+                int c = static_cast<int>(next_random() % static_cast<uint32_t>(alphabet));
+                text += static_cast<char>(alphabet == 256 ? c : alphabet <= 5 ? c : ' ' + c);
+            }
+            texts.push_back(text);
+        }
+    }
+    std::string words;
+    const std::string vocabulary[] = {"the ", "topic ", "~LINK~ ", "help ", "\n", "window ", "a", std::string(1, '\0'), "zz "};
+    while (words.size() < 200000)
+        words += vocabulary[next_random() % 9];
+    texts.push_back(words);
+    std::string zeros_then_text(20000, '\0');
+    zeros_then_text += words.substr(0, 20000);
+    texts.push_back(zeros_then_text);
+    // Prefix 512 with a blank (32 * 16 = 512) starts its probe at slot 0.
+    std::string slot_zero;
+    for (int i = 0; i < 3000; ++i)
+        slot_zero += std::string("  ") + static_cast<char>('A' + i % 26) + static_cast<char>(' ' + i % 90);
+    texts.push_back(slot_zero);
+    return texts;
+}
+
+TEST(LzwEncoder, MatchesThePlainEncoderToTheByteAndSlot)
+{
+    std::vector<std::string> texts = varied_texts();
+    plain_encoder plain;
+    for (const std::string &text : texts) {
+        plain.begin(static_cast<unsigned char>(text[0]));
+        for (std::size_t i = 1; i < text.size(); ++i)
+            plain.add(static_cast<unsigned char>(text[i]));
+        plain.end();
+    }
+    // Fed whole, then in uneven runs with single bytes between.
+    for (int feed = 0; feed < 2; ++feed) {
+        std::FILE *file = std::tmpfile();
+        ASSERT_TRUE(lzw_encoder_open(file));
+        plain_encoder model;
+        for (const std::string &text : texts) {
+            const auto *data = reinterpret_cast<const unsigned char *>(text.data());
+            lzw_begin_topic(data[0]);
+            model.begin(data[0]);
+            std::size_t at = 1, run = 1;
+            while (at < text.size()) {
+                std::size_t take = feed == 0 ? text.size() - at : std::min(run, text.size() - at);
+                if (take == 1)
+                    lzw_add_byte(data[at]);
+                else
+                    lzw_add_bytes(data + at, take);
+                for (std::size_t i = at; i < at + take; ++i)
+                    model.add(data[i]);
+                at += take;
+                run = run * 7 % 4999 + 1;
+            }
+            ASSERT_EQ(lzw_next_code(), model.next);
+            // Every string sits in its slot; a string that is not there
+            // finds the empty slot where it would go.
+            for (int slot = 0; slot < lzw_table_slots; ++slot) {
+                if (model.code[slot] != -1) {
+                    ASSERT_EQ(lzw_find_slot(model.prefix_of[slot], model.byte_of[slot]), slot);
+                }
+            }
+            for (int p : {0, 32, 97, 255, 256, 300, 1000, 4000, 4094}) {
+                for (int b : {0, 2, 10, 32, 101, 255}) {
+                    ASSERT_EQ(lzw_find_slot(p, b), model.find(p, b)) << p << " " << b;
+                }
+            }
+            lzw_end_topic();
+            model.end();
+        }
+        lzw_encoder_close();
+        bytes out = read_all(file);
+        std::fclose(file);
+        ASSERT_EQ(out.size(), plain.out.size());
+        EXPECT_TRUE(out == plain.out);
+    }
+}
+
+// Codes written with lzw_put_code between runs keep their place in the stream.
+TEST(LzwEncoder, PutCodeBetweenRunsKeepsTheOrder)
+{
+    plain_encoder model;
+    std::FILE *file = std::tmpfile();
+    ASSERT_TRUE(lzw_encoder_open(file));
+    std::string text;
+    for (int i = 0; i < 9000; ++i)
+        text += static_cast<char>('a' + i * i % 7);
+    const auto *data = reinterpret_cast<const unsigned char *>(text.data());
+    lzw_begin_topic(data[0]);
+    model.begin(data[0]);
+    for (std::size_t at = 1; at < text.size(); at += 1000) {
+        std::size_t take = std::min<std::size_t>(1000, text.size() - at);
+        lzw_add_bytes(data + at, take);
+        for (std::size_t i = at; i < at + take; ++i)
+            model.add(data[i]);
+        lzw_put_code(static_cast<int>(at));
+        model.put(static_cast<int>(at));
+    }
+    lzw_end_topic();
+    model.end();
+    lzw_encoder_close();
+    EXPECT_TRUE(read_all(file) == model.out);
+    std::fclose(file);
+}
+
 TEST(LzwProbe, VisitsMultiplesOfTheStartSlot)
 {
     std::FILE *file = std::tmpfile();
@@ -178,7 +354,8 @@ TEST(LzwProbe, VisitsMultiplesOfTheStartSlot)
 
 TEST(LzwEncoder, TableAllocationFailureIsReportedAndLeavesNothing)
 {
-    for (int fail_at = 0; fail_at < 3; ++fail_at) {
+    // The slot table is the encoder's one allocation.
+    for (int fail_at = 0; fail_at < 1; ++fail_at) {
         alloc_fail_after(fail_at);
         testing::internal::CaptureStdout();
         EXPECT_FALSE(lzw_encoder_open(stdout));
