@@ -119,7 +119,7 @@ open_pane() {
     wait_screen '^\$' 5 || { fail "the shell did not start"; term_e2e_finish; }
 }
 
-screen() { tm capture-pane -p -e -t main; }
+screen() { tm capture-pane -p -e -N -t main; }
 plain_screen() { tm capture-pane -p -t main; }
 
 # Waits until the plain screen matches an extended regular expression.
