@@ -236,26 +236,15 @@ static void set_cursor_visible(bool visible, std::string &out)
     writer.cursor_visible = visible;
 }
 
-// Plain text in the default colours, cut into lines that fit, so that the
-// terminal never wraps or scrolls whatever its size.
-static void draw_notice(int width, int height, std::string &out)
+// Appends text cut at spaces into lines no wider than width, from row *row on.
+static void wrap_lines(const char *text, int width, int height, int *row, std::string &out)
 {
-    char text[160];
-    std::snprintf(text, sizeof text, "QuillScope needs a terminal of at least %d x %d (now %d x %d).", con_columns,
-                  con_rows, width, height);
-    out += "\x1b[0m";
-    if (!writer.caps.utf8 || writer.line_drawing)
-        out += "\x1b(B";
-    writer.line_drawing = false;
-    out += "\x1b[H\x1b[2J";
-    set_cursor_visible(false, out);
     const char *p = text;
-    for (int row = 1; row <= height && *p; ++row) {
+    while (*p && *row <= height && width > 0) {
         while (*p == ' ')
             ++p;
-        std::size_t length = std::strlen(p);
-        std::size_t take = length;
-        if (width > 0 && take > static_cast<std::size_t>(width)) {
+        std::size_t take = std::strlen(p);
+        if (take > static_cast<std::size_t>(width)) {
             take = static_cast<std::size_t>(width);
             for (std::size_t i = take; i > 0; --i)
                 if (p[i] == ' ') {
@@ -263,16 +252,36 @@ static void draw_notice(int width, int height, std::string &out)
                     break;
                 }
         }
-        if (width <= 0)
-            take = 0;
-        std::string line(p, take);
         out += "\x1b[";
-        append_number(out, row);
+        append_number(out, *row);
         out += 'H';
-        out += line;
+        out.append(p, take);
         p += take;
-        if (take == 0)
-            break;
+        ++*row;
+    }
+}
+
+// Plain text in the default colours, cut into lines that fit, so that the
+// terminal never wraps or scrolls whatever its size; when it does not fit on
+// one line, the size now goes on a line of its own.
+static void draw_notice(int width, int height, std::string &out)
+{
+    char needed[96], now[48];
+    std::snprintf(needed, sizeof needed, "QuillScope needs a terminal of at least %d x %d", con_columns, con_rows);
+    std::snprintf(now, sizeof now, "(now %d x %d).", width, height);
+    out += "\x1b[0m";
+    if (!writer.caps.utf8 || writer.line_drawing)
+        out += "\x1b(B";
+    writer.line_drawing = false;
+    out += "\x1b[H\x1b[2J";
+    set_cursor_visible(false, out);
+    int row = 1;
+    std::string whole = std::string(needed) + " " + now;
+    if (whole.size() <= static_cast<std::size_t>(width))
+        wrap_lines(whole.c_str(), width, height, &row, out);
+    else {
+        wrap_lines(needed, width, height, &row, out);
+        wrap_lines(now, width, height, &row, out);
     }
     writer.contents_known = false;
     writer.column = writer.row = 0;
