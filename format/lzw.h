@@ -45,3 +45,27 @@ void lzw_put_code(int code);
 int lzw_find_slot(int prefix, int byte);
 // Codes assigned in the current topic so far: 256 at its start, 4095 when full.
 int lzw_next_code();
+
+// ---- Encoders of their own (compiler, several threads) ----
+// Every topic's stream stands alone (fresh table, byte boundaries at both
+// ends), so topics can be compressed apart and their streams written in
+// source order afterwards. Each encoder below has its own state, separate
+// from the one the functions above work on, and compresses whole topics into
+// memory; one thread uses one encoder at a time.
+struct lzw_encoder;
+
+// A new encoder, or nullptr when memory is short (nothing is printed: the
+// caller still has the functions above). Not taken through the allocation
+// seam, since its failure is never reported.
+lzw_encoder *lzw_encoder_create();
+// Frees an encoder of lzw_encoder_create; nullptr is ignored.
+void lzw_encoder_destroy(lzw_encoder *encoder);
+// The most bytes the stream of a topic of length text bytes can take.
+std::size_t lzw_stream_room(std::size_t length);
+// Compresses one whole topic, text[0] to text[length - 1], into stream: the
+// very bytes lzw_begin_topic, lzw_add_byte for each further byte and
+// lzw_end_topic would write. Returns the stream's length; 0 when length is 0
+// or the stream does not fit room (never with lzw_stream_room(length)
+// bytes), and then the stream's bytes are unspecified but none lies past room.
+std::size_t lzw_encode_topic(lzw_encoder *encoder, const unsigned char *text, std::size_t length,
+                             unsigned char *stream, std::size_t room);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 using bytes = std::vector<unsigned char>;
@@ -328,6 +329,66 @@ TEST(LzwEncoder, PutCodeBetweenRunsKeepsTheOrder)
     lzw_encoder_close();
     EXPECT_TRUE(read_all(file) == model.out);
     std::fclose(file);
+}
+
+// Encoders of their own compress whole topics into memory, the same bytes as
+// the default encoder writes, even two at a time on two threads.
+TEST(LzwEncoder, OwnEncodersGiveThePlainStreamsOnTwoThreads)
+{
+    const std::vector<std::string> texts = varied_texts();
+    std::vector<bytes> expected;
+    for (const std::string &text : texts) {
+        plain_encoder model;
+        model.begin(static_cast<unsigned char>(text[0]));
+        for (std::size_t i = 1; i < text.size(); ++i)
+            model.add(static_cast<unsigned char>(text[i]));
+        model.end();
+        expected.push_back(model.out);
+    }
+    std::vector<bytes> got(texts.size());
+    auto compress_every_other = [&](std::size_t first) {
+        lzw_encoder *encoder = lzw_encoder_create();
+        ASSERT_NE(encoder, nullptr);
+        for (std::size_t t = first; t < texts.size(); t += 2) {
+            const auto *text = reinterpret_cast<const unsigned char *>(texts[t].data());
+            std::size_t room = lzw_stream_room(texts[t].size());
+            bytes stream(room + 16, 0xEE);
+            std::size_t length = lzw_encode_topic(encoder, text, texts[t].size(), stream.data(), room);
+            EXPECT_LE(length, room);
+            EXPECT_TRUE(std::all_of(stream.begin() + static_cast<long>(room), stream.end(),
+                                    [](unsigned char b) { return b == 0xEE; }));
+            stream.resize(length);
+            got[t] = stream;
+        }
+        lzw_encoder_destroy(encoder);
+    };
+    std::thread other(compress_every_other, 1);
+    compress_every_other(0);
+    other.join();
+    for (std::size_t t = 0; t < texts.size(); ++t)
+        EXPECT_TRUE(got[t] == expected[t]) << "text " << t << " of " << texts[t].size() << " bytes";
+
+    // The worst case: every byte a new string, the table full and beyond.
+    std::string worst;
+    for (int i = 0; i < 70000; ++i)
+        worst += static_cast<char>(i * 7 % 256 ^ i / 256);
+    lzw_encoder *encoder = lzw_encoder_create();
+    ASSERT_NE(encoder, nullptr);
+    bytes stream(lzw_stream_room(worst.size()));
+    const auto *text = reinterpret_cast<const unsigned char *>(worst.data());
+    EXPECT_EQ(lzw_encode_topic(encoder, text, worst.size(), stream.data(), stream.size()), encode({worst}).size());
+    // Too little room: 0, and nothing written past it.
+    for (std::size_t room : {0u, 3u, 100u}) {
+        bytes small(room + 16, 0xEE);
+        EXPECT_EQ(lzw_encode_topic(encoder, text, worst.size(), small.data(), room), 0u) << room;
+        EXPECT_TRUE(std::all_of(small.begin() + static_cast<long>(room), small.end(),
+                                [](unsigned char b) { return b == 0xEE; }));
+    }
+    EXPECT_EQ(lzw_encode_topic(encoder, text, 0, stream.data(), stream.size()), 0u);
+    // A one-byte topic is the shortest stream.
+    EXPECT_EQ(lzw_encode_topic(encoder, text, 1, stream.data(), lzw_stream_room(1)), 4u);
+    lzw_encoder_destroy(encoder);
+    lzw_encoder_destroy(nullptr);
 }
 
 TEST(LzwProbe, VisitsMultiplesOfTheStartSlot)
