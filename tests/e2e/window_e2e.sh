@@ -204,7 +204,9 @@ check_screen() {
     exit 1
 }
 
-tm new-session -d -x 80 -y 25 "$demo" || { echo "window_e2e: tmux did not start"; exit 1; }
+# The shell around the demo prints its exit status: tmux can be slow to mark a
+# pane dead when the program ends.
+tm new-session -d -x 80 -y 25 "'$demo'; echo \"demo exit status \$?\"" || { echo "window_e2e: tmux did not start"; exit 1; }
 
 check_screen window
 [ "$(tm display -p '#{cursor_flag}')" = 1 ] || { echo "window_e2e: cursor hidden with the window open"; exit 1; }
@@ -226,16 +228,14 @@ check_screen clicked
 # Esc ends the demo; the terminal is given back (normal screen) and the
 # program's own line follows on it.
 tm send-keys Escape
-# tmux marks the pane dead when the terminal closes and learns the exit status
-# a moment later.
 status=
-for _ in $(seq 50); do
-    status=$(tm display -p '#{?pane_dead,#{pane_dead_status}#{pane_dead_signal},}')
+for _ in $(seq 100); do
+    status=$(tm capture-pane -p -S - | sed -n 's/^demo exit status \([0-9]*\)$/\1/p' | tail -n 1)
     [ -n "$status" ] && break
     sleep 0.1
 done
-[ -n "$status" ] || { echo "window_e2e: the demo did not end on Esc"; exit 1; }
-[ "$status" = 0 ] || { echo "window_e2e: exit status/signal \"$status\""; tm capture-pane -p -S -; exit 1; }
+[ -n "$status" ] || { echo "window_e2e: the demo did not end on Esc"; tm capture-pane -p -S -; exit 1; }
+[ "$status" = 0 ] || { echo "window_e2e: exit status \"$status\""; tm capture-pane -p -S -; exit 1; }
 tm capture-pane -p -S - >"$work/end.txt"
 grep -q '^window demo done' "$work/end.txt" || { echo "window_e2e: no closing line"; cat "$work/end.txt"; exit 1; }
 if grep -q $'\xe2\x96\x91' "$work/end.txt"; then
