@@ -228,6 +228,44 @@ static void move_to(int column, int row, std::string &out)
     writer.row = row;
 }
 
+// Moves on along a row to the next cell that differs: a short gap of cells
+// that already show what they should is written over again when that takes
+// fewer bytes than a cursor move (it needs their colours and character set to
+// be the current ones).
+static void skip_to(const uint8_t *screen, int column, int row, std::string &out)
+{
+    int gap = column - writer.column;
+    if (writer.row == row && writer.column > 0 && gap > 0 && gap <= 4 && writer.look_known) {
+        std::string cells;
+        for (int c = writer.column; c < column; ++c) {
+            int i = (row - 1) * con_columns + c - 1;
+            look l = look_of(screen[2 * i + 1]);
+            const look &now = writer.current;
+            char glyph[4];
+            bool line_drawing;
+            int length = term_glyph(screen[2 * i], writer.caps.utf8, glyph, &line_drawing);
+            if (line_drawing != writer.line_drawing || l.foreground != now.foreground ||
+                l.background != now.background || l.bold != now.bold || l.underline != now.underline ||
+                l.reverse != now.reverse || l.blink != now.blink) {
+                cells.clear();
+                break;
+            }
+            cells.append(glyph, static_cast<std::size_t>(length));
+        }
+        std::string move = "\x1b[";
+        append_number(move, row);
+        move += ';';
+        append_number(move, column);
+        move += 'H';
+        if (!cells.empty() && cells.size() < move.size()) {
+            out += cells;
+            writer.column = column;
+            return;
+        }
+    }
+    move_to(column, row, out);
+}
+
 static void set_cursor_visible(bool visible, std::string &out)
 {
     if (writer.cursor_visible == static_cast<int>(visible))
@@ -324,7 +362,7 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
             uint32_t cell = screen[2 * i] | (screen[2 * i + 1] << 8);
             if (writer.shown[i] == cell)
                 continue;
-            move_to(column, row, out);
+            skip_to(screen, column, row, out);
             set_look(look_of(screen[2 * i + 1]), out);
             char glyph[4];
             bool line_drawing;

@@ -49,6 +49,7 @@ struct terminal_state {
     std::vector<uint8_t> pending; // bytes of a sequence not yet complete
     long long pending_since = 0;
     std::deque<uint8_t> keys;
+    bool key_just_read = false; // a key was read since the last empty poll
 
     bool mouse_reset = false;
     bool pointer_shown = false;
@@ -600,6 +601,13 @@ bool term_key_waiting(int timeout_ms)
     service();
     if (!term.keys.empty() || term.input_lost)
         return true;
+    // The poll that follows a key read answers at once: a caller that empties
+    // the keyboard ("while a key is waiting, read it") acts on the key without
+    // waiting; only polls that keep finding nothing wait and so idle.
+    if (term.key_just_read) {
+        term.key_just_read = false;
+        return false;
+    }
     long long deadline = now_ms() + (timeout_ms > 0 ? timeout_ms : 0);
     for (;;) {
         long long left = deadline - now_ms();
@@ -621,6 +629,7 @@ int term_read_key()
         if (!term.keys.empty()) {
             int code = term.keys.front();
             term.keys.pop_front();
+            term.key_just_read = true;
             return code;
         }
         if (term.input_lost)

@@ -280,6 +280,24 @@ TEST_F(Writer, SendsOnlyTheCellsThatDiffer)
     EXPECT_EQ(screen.draw(), "\x1b[6H\x1b[34;47ma\x1b[6;3Hb\x1b[37;40mc");
 }
 
+// A short run of unchanged cells in the current colours is cheaper to write
+// again than a cursor move; one in other colours is not.
+TEST_F(Writer, WritesOverShortGapsInsteadOfMoving)
+{
+    start();
+    screen.put(10, 5, 'X', 7);
+    screen.put(12, 5, 'Y', 7);
+    EXPECT_EQ(screen.draw(), "\x1b[5;10HX Y");
+    screen.put(20, 5, 0x71, 0x71);
+    screen.draw();
+    screen.put(19, 5, 'a', 7);
+    screen.put(21, 5, 'b', 7);
+    EXPECT_EQ(screen.draw(), "\x1b[5;19H\x1b[37;40ma\x1b[5;21Hb");
+    screen.put(30, 5, 'c', 7);
+    screen.put(40, 5, 'd', 7);
+    EXPECT_EQ(screen.draw(), "\x1b[5;30Hc\x1b[5;40Hd");
+}
+
 TEST_F(Writer, ChangesColourPartsOnlyAndResetsToTurnAFlagOff)
 {
     start();
