@@ -454,6 +454,181 @@ TEST_F(Passes, NewFilesGetTheUsualPermissions)
     umask(mask);
 }
 
+// ---------------------------------------------------------------- threads
+
+// The compile pass alone, as check_pass runs it after a clean check: the
+// source from its first byte into help, positioned after `reserved` records
+// and the terminator. Any bytes will do as a source here, faulty or not.
+struct compiled {
+    build_status status;
+    std::string help;   // the whole file
+    std::string output; // everything printed
+};
+
+static compiled compile_with(const fs::path &source_path, int threads, std::size_t batch_bytes,
+                             const char *help_path = nullptr, uint32_t reserved = 3)
+{
+    static source_file source;
+    compiled result{build_failed, "", ""};
+    EXPECT_TRUE(source_open(&source, source_path.c_str()));
+    std::FILE *help = help_path ? std::fopen(help_path, "wb") : std::tmpfile();
+    EXPECT_NE(help, nullptr);
+    if (!help)
+        return result;
+    std::fseek(help, static_cast<long>(reserved + 1) * topic_record_size, SEEK_SET);
+    compile_set_threads(threads, batch_bytes);
+    testing::internal::CaptureStdout();
+    result.status = compile_pass(&source, help, "help.hlp");
+    result.output = testing::internal::GetCapturedStdout();
+    compile_set_threads(0, 0);
+    if (!help_path) {
+        std::rewind(help);
+        char buffer[65536];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, help)) > 0)
+            result.help.append(buffer, got);
+    }
+    std::fclose(help);
+    source_close(&source);
+    topic_index_clear();
+    return result;
+}
+
+// Help sources of every shape the compile pass cuts: text before the first
+// header, headers right after headers, a header as the last line, CR LF and
+// lone CRs, a Ctrl-Z, lines and header lines longer than one read (pieces
+// that start with a full stop), byte 0 and bytes above 127, topics long
+// enough to fill the table, empty and tiny topics, no final line feed.
+static std::string generated_source(uint32_t seed)
+{
+    uint32_t state = seed * 2654435761u + 1;
+    auto next = [&](uint32_t below) { return state = state * 1103515245u + 12345u, (state >> 8) % below; };
+    auto chance = [&](uint32_t percent) { return next(100) < percent; };
+    std::string source;
+    const uint32_t shape = seed % 8;
+    if (shape == 0 || chance(10))
+        source += "Text before the first header.\n";
+    const int topics = shape == 1 ? 1 + static_cast<int>(next(3)) : 1 + static_cast<int>(next(60));
+    for (int topic = 0; topic < topics; ++topic) {
+        source += "." + std::string(1, static_cast<char>('A' + next(26))) + std::to_string(topic);
+        if (chance(20))
+            source += "  a comment";
+        if (chance(4))
+            source += std::string(70 + next(30), 'N'); // longer than one read
+        source += chance(15) ? "\r\n" : "\n";
+        if (chance(5))
+            continue; // a header right after a header, or the last line
+        if (shape == 2 && chance(30)) { // long enough to fill the table to 4094
+            std::size_t length = 5000 + next(40000);
+            for (std::size_t i = 0; i < length; ++i) {
+                char c = static_cast<char>(next(256));
+                source += c == '\x1A' ? 'z' : c;
+            }
+            source += "\n";
+            continue;
+        }
+        int lines = static_cast<int>(next(shape == 3 ? 400 : 30));
+        for (int line = 0; line < lines; ++line) {
+            std::string text;
+            int words = static_cast<int>(next(chance(5) ? 40 : 12));
+            for (int w = 0; w < words; ++w) {
+                static const char *const vocabulary[] = {"the", "topic", "~LINK~", "help", "window", "a",
+                                                         "~KEY\"shown\"~", "zz", "\xE9t\xE9", "end."};
+                text += vocabulary[next(10)];
+                text += ' ';
+            }
+            if (chance(3))
+                text += std::string(1, '\0') + "after zero";
+            if (chance(3))
+                text += "\r";
+            if (chance(4))
+                text = "." + text; // a full stop at the start of a text line or of a piece
+            source += text + (chance(10) ? "\r\n" : "\n");
+        }
+    }
+    if (chance(10) && !source.empty())
+        source.pop_back(); // no line feed at the end
+    if (shape == 4 && chance(50))
+        source.insert(next(static_cast<uint32_t>(source.size()) + 1), "\x1A");
+    return source;
+}
+
+class CompileThreads : public Passes {};
+
+TEST_F(CompileThreads, SameFileAndOutputAsTheStreamingPass)
+{
+    std::vector<std::string> sources = {
+        "", "\r\r", ".", ".\n", "x", "\n", ".A", ".A\n", ".A\nx", "..\n.\n..", "\n.A\nx\n.B\n",
+        read_file(fixtures + "three_topics.src"), read_file(fixtures + "two_topics.src"),
+        read_file(QS_SOURCE_DIR "/docs/quillscope.src")};
+    for (uint32_t seed = 0; seed < 120; ++seed)
+        sources.push_back(generated_source(seed));
+    const std::size_t batch_sizes[] = {1, 2, 7, 100, 1000, 4096, 65536, 0};
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        write_file(source_path, sources[s]);
+        compiled streaming = compile_with(source_path, 1, 0);
+        ASSERT_EQ(streaming.status, build_done) << "source " << s;
+        for (std::size_t batch_bytes : batch_sizes) {
+            for (int threads : {2, 3}) {
+                compiled shared = compile_with(source_path, threads, batch_bytes);
+                ASSERT_EQ(shared.status, build_done) << "source " << s;
+                ASSERT_EQ(shared.output, streaming.output) << "source " << s << ", batches of " << batch_bytes;
+                ASSERT_TRUE(shared.help == streaming.help)
+                    << "source " << s << ", batches of " << batch_bytes << ", " << threads << " threads";
+            }
+        }
+    }
+}
+
+TEST_F(CompileThreads, ManyTinyTopicsAndOneHugeTopic)
+{
+    std::string many;
+    for (int i = 0; i < 70000; ++i)
+        many += ".T" + std::to_string(i) + "\nx\n";
+    std::string huge = ".SMALL\nsmall\n.HUGE\n";
+    for (int i = 0; i < 200000; ++i)
+        huge += "Line " + std::to_string(i * 7919 % 100003) + " of the huge topic.\n";
+    huge += ".AFTER\nafter\n";
+    for (const std::string &source : {many, huge}) {
+        write_file(source_path, source);
+        compiled streaming = compile_with(source_path, 1, 0);
+        for (std::size_t batch_bytes : {std::size_t{0}, std::size_t{3000}}) {
+            compiled shared = compile_with(source_path, 2, batch_bytes);
+            EXPECT_EQ(shared.status, build_done);
+            EXPECT_EQ(shared.output, streaming.output);
+            EXPECT_TRUE(shared.help == streaming.help) << source.size() << " bytes, batches of " << batch_bytes;
+        }
+    }
+}
+
+TEST_F(CompileThreads, FailuresAreReportedAsByTheStreamingPass)
+{
+    write_file(source_path, generated_source(5));
+    // The encoder's table, then one record per topic and the terminator.
+    for (int fail_after = 0; fail_after < 12; ++fail_after) {
+        alloc_fail_after(fail_after);
+        compiled streaming = compile_with(source_path, 1, 0);
+        alloc_fail_after(fail_after);
+        compiled shared = compile_with(source_path, 2, 100);
+        alloc_fail_after(-1);
+        EXPECT_EQ(streaming.status, build_failed) << fail_after;
+        EXPECT_EQ(shared.status, build_failed) << fail_after;
+        EXPECT_EQ(shared.output, streaming.output) << fail_after;
+        EXPECT_EQ(topic_index_newest(), nullptr);
+    }
+    if (std::FILE *probe = std::fopen("/dev/full", "wb")) {
+        std::fclose(probe);
+        for (uint32_t seed : {1u, 3u, 5u}) {
+            write_file(source_path, generated_source(seed));
+            compiled streaming = compile_with(source_path, 1, 0, "/dev/full");
+            compiled shared = compile_with(source_path, 2, 1000, "/dev/full");
+            EXPECT_EQ(streaming.status, build_failed);
+            EXPECT_EQ(shared.status, build_failed);
+            EXPECT_EQ(shared.output, streaming.output);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the program
 
 struct run_result {
