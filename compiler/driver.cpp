@@ -19,7 +19,7 @@
 #include <thread>
 
 constexpr int max_threads = 4;
-constexpr std::size_t default_batch_bytes = 1024 * 1024;
+constexpr std::size_t default_batch_bytes = 512 * 1024;
 
 // How the compile pass shares its work (compile_set_threads).
 static struct {

@@ -30,7 +30,7 @@ build_status check_pass(source_file *source, const char *help_name);
 // How the compile pass shares its work: threads threads compress topics (1:
 // the streaming pass alone on the calling thread; 0, the default: one a core,
 // at most 4), the source read in batches of batch_bytes of topic text (0, the
-// default: 1 MB). The help file and the messages are the same either way.
+// default: 512 KB). The help file and the messages are the same either way.
 void compile_set_threads(int threads, std::size_t batch_bytes);
 
 // Pass 2: the source from its first byte into help, whose write position is
