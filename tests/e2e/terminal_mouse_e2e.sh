@@ -5,6 +5,7 @@
 # a cell); left, right and middle buttons; SGR reports and the older encoding;
 # the wheel turns pages. Mouse reports are requested only while the program
 # uses the mouse: off a while after it hides the pointer, and off at the end.
+# A terminal without a mouse gets a reset that answers no buttons.
 # Usage: bash terminal_mouse_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
 name=terminal_mouse
@@ -56,4 +57,13 @@ for term in xterm-256color screen; do
     send_expect "k 113" 71
     check_terminal_restored "$term"
 done
+# A terminal that reports no mouse: reset answers 0 buttons, nothing requested.
+open_pane C.UTF-8
+rm -f "$log"
+run_command vt100 "$demo mouse $log"
+wait_file_line "$log" '^reset' 5 || fail "vt100: no reset"
+[ "$(head -1 "$log")" = "reset 0 0" ] || fail "vt100: reset gave '$(head -1 "$log")'"
+[ "$(tm display -p -t main '#{mouse_any_flag}')" = 0 ] || fail "vt100: mouse reports requested"
+tm send-keys -t main q
+wait_done 10 || fail "vt100: the demo did not end"
 term_e2e_finish
