@@ -160,7 +160,14 @@ EOF2
     tm send-keys -t main "bash $work/run.sh" Enter
 }
 
-wait_done() { wait_file_line "$work/done" '' "${1:-10}" || [ -f "$work/done" ]; }
+wait_done() {
+    local seconds=${1:-10} i
+    for ((i = 0; i < seconds * 20; i++)); do
+        [ -f "$work/done" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
 
 pane_flags() { tm display -p -t main '#{alternate_on} #{cursor_flag} #{mouse_any_flag}'; }
 
