@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -51,7 +52,6 @@ struct terminal_state {
     std::deque<uint8_t> keys;
     bool key_just_read = false; // a key was read since the last empty poll
 
-    bool mouse_reset = false;
     bool pointer_shown = false;
     long long pointer_hidden_at = 0;
     std::deque<mouse_state> mouse_changes; // button changes not yet read
@@ -393,6 +393,10 @@ static void apply(const term_input &input)
         }
         break;
     case term_input_mouse:
+        // A click on the size notice means nothing; a release still counts,
+        // so that no button stays held.
+        if (input.action == term_mouse_press && (term.width < con_columns || term.height < con_rows))
+            break;
         term.mouse.column = input.column;
         term.mouse.row = input.row;
         if (input.action == term_mouse_press)
@@ -676,7 +680,6 @@ int term_mouse_reset()
         return 0;
     term.mouse_changes.clear();
     term.mouse = mouse_state();
-    term.mouse_reset = true;
     term.pointer_shown = false;
     term.pointer_hidden_at = now_ms();
     set_mouse_reporting(true);
@@ -707,7 +710,8 @@ int term_mouse_read(uint16_t *x_pixels, uint16_t *y_pixels)
             term.mouse_changes.pop_front();
         }
     }
-    *x_pixels = static_cast<uint16_t>((state.column - 1) * 8);
-    *y_pixels = static_cast<uint16_t>((state.row - 1) * 8);
+    // Far right or below in a large terminal: kept within 16 bits.
+    *x_pixels = static_cast<uint16_t>((std::min(state.column, 8192) - 1) * 8);
+    *y_pixels = static_cast<uint16_t>((std::min(state.row, 8192) - 1) * 8);
     return state.buttons;
 }
