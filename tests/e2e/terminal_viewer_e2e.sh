@@ -81,9 +81,12 @@ wait_screen "ESC-Exit" 1 || fail "the screen was cleared by the help text"
 tm send-keys -t main Escape
 check_terminal_restored "escapes"
 
-# SIGTERM and Ctrl-C leave a sane terminal.
-start_viewer "$guide"
-kill -TERM "$(pgrep -n -f "^$qsview $guide\$")" 2>/dev/null || fail "no viewer to end"
+# SIGTERM and Ctrl-C leave a sane terminal. The viewer is started through sh,
+# which writes its own pid and becomes the viewer.
+open_pane C.UTF-8
+run_command xterm-256color "sh -c 'echo \$\$ >$work/pid; exec $qsview $guide'"
+wait_screen "Page 1 of" 5 || fail "the viewer did not start for SIGTERM"
+kill -TERM "$(cat "$work/pid")" 2>/dev/null || fail "no viewer to end"
 check_terminal_restored "SIGTERM"
 [ "$(status_of_command)" = 143 ] || fail "SIGTERM: status $(status_of_command)"
 start_viewer "$guide"
