@@ -96,6 +96,7 @@ EOF
 term_e2e_cleanup() {
     tm kill-server >/dev/null 2>&1
     sleep 0.2
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
     rm -rf "$work"
 }
 
