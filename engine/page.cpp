@@ -105,14 +105,20 @@ void link_highlight(link_entry *link, int on)
     const color_set &c = help_colors();
     con_goto(link->column, link->row);
     con_set_attr(on == 1 ? attribute(c.select_bg, c.select_fg) : attribute(c.window_bg, c.link_fg));
-    con_write(link->shown_text);
+    con_write_glyphs(link->shown_text);
     con_set_attr(attribute(c.window_bg, c.text_fg));
 }
 
+// Text from the help file: only its line feeds move the cursor; every other
+// byte, a bell or a carriage return included, is shown as its glyph.
 static void write_range(const char *begin, const char *end)
 {
-    for (; begin < end; ++begin)
-        con_put(static_cast<uint8_t>(*begin));
+    for (; begin < end; ++begin) {
+        if (*begin == '\n')
+            con_put('\n');
+        else
+            con_put_glyph(static_cast<uint8_t>(*begin));
+    }
 }
 
 static bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

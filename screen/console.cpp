@@ -200,6 +200,17 @@ static void sound_bell()
         ++con.bells;
 }
 
+static void store_character(uint8_t character)
+{
+    uint8_t *target = cell(con.left + con.column - 1, con.top + con.row - 1);
+    target[0] = character;
+    target[1] = static_cast<uint8_t>(con.attr);
+    if (++con.column > con.right - con.left + 1) {
+        con.column = 1;
+        next_row();
+    }
+}
+
 static void put_one(uint8_t character)
 {
     switch (character) {
@@ -213,14 +224,8 @@ static void put_one(uint8_t character)
         next_row();
         return;
     default:
-        break;
-    }
-    uint8_t *target = cell(con.left + con.column - 1, con.top + con.row - 1);
-    target[0] = character;
-    target[1] = static_cast<uint8_t>(con.attr);
-    if (++con.column > con.right - con.left + 1) {
-        con.column = 1;
-        next_row();
+        store_character(character);
+        return;
     }
 }
 
@@ -235,6 +240,19 @@ void con_write(const char *text)
     ensure_started();
     for (const char *p = text; *p; ++p)
         put_one(static_cast<uint8_t>(*p));
+}
+
+void con_put_glyph(int character)
+{
+    ensure_started();
+    store_character(static_cast<uint8_t>(character));
+}
+
+void con_write_glyphs(const char *text)
+{
+    ensure_started();
+    for (const char *p = text; *p; ++p)
+        store_character(static_cast<uint8_t>(*p));
 }
 
 int con_printf(const char *format, ...)

@@ -52,6 +52,10 @@ int con_row();
 // sounds the bell and moves nothing. Every other byte is stored as a character.
 void con_put(int character);
 void con_write(const char *text);
+// Like con_put, but every byte, 7, "\r" and "\n" included, is stored as a
+// character: for text from files, whose control bytes are shown, not obeyed.
+void con_put_glyph(int character);
+void con_write_glyphs(const char *text);
 int con_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Foreground := color & 15, blink := bit 7 of color.
 void con_text_color(int color);
@@ -74,7 +78,9 @@ void con_flush();
 // PgDn 0x51, Alt-F1 0x68).
 int con_read_key();
 // True when a key can be read at once. When nothing is there it waits a few
-// milliseconds for input instead of returning at once, so polling loops idle.
+// milliseconds for input instead of returning at once, so polling loops idle;
+// the first poll after a key was read answers at once, so emptying the
+// keyboard after a key costs no wait.
 bool con_key_waiting();
 void con_delay(unsigned milliseconds);
 void con_tone_on(unsigned hertz);

@@ -512,6 +512,20 @@ TEST_F(RenderTest, DamagedAndOverlongMarkup)
     }
 }
 
+TEST_F(RenderTest, ControlBytesInTextAreShownNotObeyed)
+{
+    // A bell, an escape, a carriage return and a backspace from the file are
+    // glyphs on the page (in text and in a link), not actions.
+    con_goto(1, 2);
+    help_render_line("a\ab\x1b[2Jc\rd\be ~K\"x\ay\"~\n");
+    std::vector<uint8_t> cells = screen_now();
+    EXPECT_EQ(text_at(cells, 7, 5, 16), "a\ab\x1b[2Jc\rd\be x\ay");
+    EXPECT_EQ(con_headless_bell_count(), 0);
+    link_highlight(link_first(), 1);
+    EXPECT_EQ(con_headless_bell_count(), 0);
+    EXPECT_EQ(char_at(screen_now(), 21, 5), 7);
+}
+
 TEST_F(RenderTest, LongStoredLineIsCutToTheWorkLine)
 {
     // A line of 200 characters: the page draws its first 78, then goes on
