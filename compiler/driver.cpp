@@ -15,6 +15,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
 
@@ -56,6 +57,15 @@ static build_status write_failed(const char *help_name)
     return build_failed;
 }
 
+// Whether help_name names the open source itself (by a second name or a
+// link too): building into it would put the help file in the source's place.
+static bool names_the_source(const source_file *source, const char *help_name)
+{
+    struct stat source_status, help_status;
+    return fstat(source->descriptor, &source_status) == 0 && S_ISREG(source_status.st_mode) &&
+           stat(help_name, &help_status) == 0 && source_status.st_dev == help_status.st_dev && source_status.st_ino == help_status.st_ino;
+}
+
 build_status check_pass(source_file *source, const char *help_name)
 {
     char line[markup_line_buffer];
@@ -74,7 +84,7 @@ build_status check_pass(source_file *source, const char *help_name)
     if (faulty)
         return build_faulty;
 
-    std::FILE *help = output_open(help_name);
+    std::FILE *help = names_the_source(source, help_name) ? nullptr : output_open(help_name);
     if (!help) {
         std::printf("Unable to Open File: %s\n", help_name);
         return build_failed;

@@ -23,8 +23,9 @@ void trim_header_line(char *line);
 // file help_name (written safely: see compiler/output.h). Prints the checker's
 // messages and every fatal message ("Unable to Open File: %s\n",
 // "Error Reading File: %s\n", "Error Writing File: %s\n" and those of the
-// topic index and the encoder). On any result but build_done an existing help
-// file of that name is left as it was.
+// topic index and the encoder). A help_name that names the source itself is
+// refused with "Unable to Open File: %s\n". On any result but build_done an
+// existing help file of that name is left as it was.
 build_status check_pass(source_file *source, const char *help_name);
 
 // How the compile pass shares its work: threads threads compress topics (1:

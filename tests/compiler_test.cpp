@@ -432,6 +432,16 @@ TEST_F(Passes, UnwritableHelpFilesAreReported)
         EXPECT_EQ(output, "Processing... 2\rError Writing File: /dev/full\n");
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"a_dir", "help.src"}));
+
+    // The source itself, by its name or through a link, is never written over.
+    fs::create_symlink("help.src", dir / "link.src");
+    for (const fs::path &same : {source_path, dir / "link.src"}) {
+        EXPECT_EQ(build(source, same), build_failed);
+        EXPECT_EQ(output, "Unable to Open File: " + same.string() + "\n");
+        EXPECT_EQ(read_file(source_path), source);
+        EXPECT_TRUE(fs::is_symlink(dir / "link.src"));
+        EXPECT_EQ(files(), (std::vector<std::string>{"a_dir", "help.src", "link.src"}));
+    }
 }
 
 TEST_F(Passes, SymbolicLinkKeepsPointingAtTheNewFile)
