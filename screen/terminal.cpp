@@ -140,6 +140,44 @@ static void wake_up(char why)
     errno = saved_errno;
 }
 
+// True unless the program runs in the background of a shell's job control.
+static bool in_foreground()
+{
+    pid_t group = tcgetpgrp(tty_fd);
+    return group < 0 || group == getpgrp();
+}
+
+// True when a signal that ends the program waits to be delivered.
+static bool ending()
+{
+    sigset_t pending;
+    if (sigpending(&pending) != 0)
+        return false;
+    for (int s : fatal_signals)
+        if (sigismember(&pending, s))
+            return true;
+    return false;
+}
+
+// Continued: the shell has had the terminal, so take it again and draw
+// everything anew. Continued in the background (bg), the program stops as a
+// background job that wants the terminal does, and fg continues it in the
+// foreground. Continued only to be ended (kill %1 sends SIGTERM, then
+// SIGCONT), it leaves the terminal to the shell: setting the modes from the
+// background would stop it again, with the SIGTERM still waiting.
+static void retake()
+{
+    if (ending())
+        return;
+    if (!in_foreground())
+        raise(SIGTTOU);
+    if (!in_foreground() || ending())
+        return;
+    take_now();
+    redraw_wanted = 1;
+    wake_up('c');
+}
+
 // Restores the terminal, puts back the action that was there before (the
 // default one, as a rule) and raises the signal again: it is delivered with
 // that action when this handler returns, so Ctrl-C still ends the program
@@ -171,24 +209,17 @@ static void on_suspend(int)
     raise(SIGTSTP); // stops here until SIGCONT
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     sigaction(SIGTSTP, &ours, nullptr);
-    if (was_taken && in_use && !taken) {
-        take_now();
-        redraw_wanted = 1;
-        wake_up('c');
-    }
+    if (was_taken && in_use && !taken)
+        retake();
     errno = saved_errno;
 }
 
-// Continued (after our own suspend, or a stop from outside): the shell has had
-// the terminal, so take it again and draw everything anew.
+// Continued after our own suspend or a stop from outside.
 static void on_continue(int)
 {
     int saved_errno = errno;
-    if (in_use) {
-        take_now();
-        redraw_wanted = 1;
-        wake_up('c');
-    }
+    if (in_use)
+        retake();
     errno = saved_errno;
 }
 

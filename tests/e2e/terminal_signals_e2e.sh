@@ -78,4 +78,21 @@ tm send-keys -t main q
 wait_screen "console demo done" 5 || fail "resume: the demo did not end"
 sleep 0.3
 [ "$(pane_flags)" = "0 1 0" ] || fail "after resume: alternate screen, cursor, mouse are '$(pane_flags)'"
+
+# A suspended program that is ended (kill %1 sends SIGTERM and continues the
+# job in the background) ends: it must not stop again taking the terminal.
+open_pane C.UTF-8
+tm send-keys -t main "stty -a >$work/stty_before; clear" Enter
+sleep 0.3
+rm -f "$pidfile"
+tm send-keys -t main "sh -c 'echo \$\$ >$pidfile; exec $demo keys $work/log'" Enter
+wait_screen " keys " 5 || fail "kill while stopped: the demo did not start"
+tm send-keys -t main C-z
+wait_screen "Stopped" 5 || fail "kill while stopped: the job did not stop"
+tm send-keys -t main "clear; kill %1; sleep 0.5; jobs; stty -a >$work/stty_after" Enter
+wait_screen "Terminated" 5 || fail "kill while stopped: the program did not end"
+kill -0 "$(cat "$pidfile")" 2>/dev/null && fail "kill while stopped: the program is still there"
+sleep 0.3
+cmp -s "$work/stty_before" "$work/stty_after" || fail "kill while stopped: stty settings changed"
+[ "$(pane_flags)" = "0 1 0" ] || fail "kill while stopped: alternate screen, cursor, mouse are '$(pane_flags)'"
 term_e2e_finish
