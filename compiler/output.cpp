@@ -84,8 +84,8 @@ std::FILE *output_open(const char *path)
 {
     output_discard();
     install_cleanup();
-    if (!copy_path(output.target, sizeof output.target, path))
-        return nullptr;
+    if (*path == '\0' || !copy_path(output.target, sizeof output.target, path))
+        return nullptr; // an empty name names no file
     // Through a symbolic link the file it points at is the one replaced.
     struct stat status;
     if (lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {

@@ -422,6 +422,9 @@ TEST_F(Passes, UnwritableHelpFilesAreReported)
     EXPECT_EQ(build(source, missing), build_failed);
     EXPECT_EQ(output, "Unable to Open File: " + missing.string() + "\n");
 
+    EXPECT_EQ(build(source, ""), build_failed); // no name: nothing to create, nothing compiled
+    EXPECT_EQ(output, "Unable to Open File: \n");
+
     fs::create_directory(dir / "a_dir");
     EXPECT_EQ(build(source, dir / "a_dir"), build_failed);
     EXPECT_EQ(output, "Unable to Open File: " + (dir / "a_dir").string() + "\n");
