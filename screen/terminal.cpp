@@ -69,6 +69,11 @@ terminal_state term;
 // ---- What signal handlers touch: plain data, set before they are installed ----
 
 const int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Signals that also end a program whose action is the default one (kill -USR1,
+// a CPU or file size limit, a write to a closed pipe); a host program that
+// handles one of them itself keeps its handler.
+const int default_fatal_signals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,   SIGXCPU,
+                                     SIGXFSZ, SIGSYS,  SIGTRAP, SIGVTALRM, SIGPROF};
 const int other_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 int tty_fd = -1;
@@ -156,6 +161,9 @@ static bool ending()
     for (int s : fatal_signals)
         if (sigismember(&pending, s))
             return true;
+    for (int s : default_fatal_signals)
+        if (sigismember(&pending, s))
+            return true;
     return false;
 }
 
@@ -240,6 +248,8 @@ static void install(int signal_number, void (*handler)(int), int flags)
     // Keep the others out while one restores or retakes the terminal.
     for (int s : fatal_signals)
         sigaddset(&action.sa_mask, s);
+    for (int s : default_fatal_signals)
+        sigaddset(&action.sa_mask, s);
     for (int s : other_signals)
         sigaddset(&action.sa_mask, s);
     sigdelset(&action.sa_mask, signal_number);
@@ -271,6 +281,11 @@ static void install_handlers()
     }
     for (int s : fatal_signals)
         install(s, on_fatal_signal, SA_ONSTACK);
+    for (int s : default_fatal_signals) {
+        struct sigaction old;
+        if (sigaction(s, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
+            install(s, on_fatal_signal, SA_ONSTACK);
+    }
     install(SIGTSTP, on_suspend, SA_RESTART);
     install(SIGCONT, on_continue, SA_RESTART);
     install(SIGWINCH, on_resize, SA_RESTART);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every way out leaves the terminal as it was found (stty settings, normal
 # screen, cursor shown, no mouse reports): Ctrl-C (status 130), SIGTERM,
-# SIGHUP, Ctrl-\ (SIGQUIT), a crash (SIGSEGV); Ctrl-Z suspends with the
-# terminal given back, and fg takes it again and redraws the whole screen.
+# SIGHUP, other signals that end a program, Ctrl-\ (SIGQUIT), a crash
+# (SIGSEGV); Ctrl-Z suspends with the terminal given back, and fg takes it
+# again and redraws the whole screen; kill %1 ends a suspended program.
 # Usage: bash terminal_signals_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
 name=terminal_signals
@@ -32,7 +33,9 @@ tm send-keys -t main C-c
 check_terminal_restored "Ctrl-C"
 expect_status "Ctrl-C" 130
 
-for signal in TERM HUP; do
+# Signals that end a program by their default action too: kill -USR1, a
+# write to a closed pipe, a CPU time limit.
+for signal in TERM HUP USR1 PIPE XCPU; do
     open_pane C.UTF-8
     start_demo keys
     kill -"$signal" "$(cat "$pidfile")"
