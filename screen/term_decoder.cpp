@@ -318,6 +318,11 @@ static std::size_t decode_escape(const uint8_t *bytes, std::size_t length, bool 
             return complete ? take(input, term_input_key, 27, 1) : 0;
         if (bytes[2] != '[' && bytes[2] != 'O')
             return take(input, term_input_key, 27, 1);
+        // A mouse report never has an Alt Esc before it (its button byte
+        // holds the modifiers): the Esc is a key of its own, typed just
+        // before a click or a turn of the wheel.
+        if (bytes[2] == '[' && length > 3 && (bytes[3] == '<' || bytes[3] == 'M'))
+            return take(input, term_input_key, 27, 1);
         term_input inner;
         std::size_t used = decode_escape(bytes + 1, length - 1, complete, utf8, &inner);
         if (used == 0)

@@ -123,6 +123,11 @@ const std::vector<decoder_case> decoder_cases = {
     {"Esc alone", "\x1b", "k27"},
     {"two Esc keys", "\x1b\x1b", "k27, k27"},
     {"Esc before a plain control key", "\x1b\r", "k27, k13"},
+    // No terminal puts an Alt Esc before a mouse report: an Esc just before
+    // a click or a turn of the wheel is the Esc key.
+    {"Esc before an SGR click", "\x1b\x1b[<0;10;5M", "k27, press 1 @10,5"},
+    {"Esc before an SGR wheel turn", "\x1b\x1b[<65;1;1M", "k27, x51"},
+    {"Esc before an X10 click", "\x1b" + x10(0, 10, 5), "k27, press 1 @10,5"},
     {"Ctrl-S and Ctrl-Q are keys", "\x13\x11", "k19, k17"},
     {"Ctrl-A", "\x01", "k1"},
     {"Ctrl-@ is 0, 3 as on a PC", std::string(1, '\0'), "x03"},
