@@ -1,6 +1,9 @@
 // Arbitrary bytes as a help source: the checker and both passes, as qsmake
 // runs them, into a help file in a private temporary directory. Standard
-// output (the compiler's messages) goes to /dev/null.
+// output (the compiler's messages) goes to /dev/null. A clean source is
+// built twice, by the streaming compile pass and by two threads with small
+// batches (cut at other places for every input), and both help files must
+// be the same to the byte.
 #include "compiler/checker.h"
 #include "compiler/driver.h"
 #include "compiler/output.h"
@@ -41,6 +44,41 @@ static bool set_up()
     return true;
 }
 
+static std::string read_all(const std::string &path)
+{
+    std::string bytes;
+    if (std::FILE *file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// Both passes over the source into the help file; the help file's bytes
+// when the build succeeded.
+static build_status build(const std::string &source_name, const std::string &help_name, std::string *help)
+{
+    check_reset();
+    if (!source_open(&source, source_name.c_str()))
+        std::abort();
+    build_status status = check_pass(&source, help_name.c_str());
+    source_close(&source);
+
+    // Every piece of module state is back at its start for the next build.
+    lzw_encoder_close();
+    output_discard();
+    if (topic_index_newest())
+        std::abort(); // a pass left records behind
+    if (status == build_done && access(help_name.c_str(), F_OK) != 0)
+        std::abort(); // a successful build without its help file
+    *help = read_all(help_name);
+    unlink(help_name.c_str());
+    return status;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool ready = set_up();
@@ -53,19 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!file || (size > 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
         std::abort();
 
-    check_reset();
-    if (!source_open(&source, source_name.c_str()))
-        std::abort();
-    build_status status = check_pass(&source, help_name.c_str());
-    source_close(&source);
-
-    // Every piece of module state is back at its start for the next input.
-    lzw_encoder_close();
-    output_discard();
-    if (topic_index_newest())
-        std::abort(); // a pass left records behind
-    if (status == build_done && access(help_name.c_str(), F_OK) != 0)
-        std::abort(); // a successful build without its help file
-    unlink(help_name.c_str());
+    std::string streamed, shared;
+    compile_set_threads(1, 0);
+    build_status status = build(source_name, help_name, &streamed);
+    if (status == build_done) {
+        compile_set_threads(2, 1 + size % 61);
+        if (build(source_name, help_name, &shared) != build_done || shared != streamed)
+            std::abort(); // the threads gave another help file
+    }
+    compile_set_threads(0, 0);
     return 0;
 }
