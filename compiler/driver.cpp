@@ -551,8 +551,22 @@ static build_status encode_in_batches(batch_pool *pool, source_file *source, std
     }
 }
 
+// True when the records and the terminator fit the room reserved before the
+// first stream. They always do unless the source changed between the passes.
+// A device written directly (no room known) is not checked.
+static bool header_fits(off_t header_room)
+{
+    if (header_room < topic_record_size)
+        return true;
+    off_t records = 1;
+    for (const topic_entry *entry = topic_index_newest(); entry; entry = entry->next)
+        ++records;
+    return records * topic_record_size <= header_room;
+}
+
 build_status compile_pass(source_file *source, std::FILE *help, const char *help_name)
 {
+    off_t header_room = ftello(help);
     if (!lzw_encoder_open(help))
         return build_failed;
     int threads = sharing.threads;
@@ -564,8 +578,8 @@ build_status compile_pass(source_file *source, std::FILE *help, const char *help
     if (pool)
         release_pool(pool); // every worker is joined before anything else happens
     lzw_encoder_close();
-    if (status == build_done && source->error)
-        status = read_failed(source);
+    if (status == build_done && (source->error || !header_fits(header_room)))
+        status = read_failed(source); // a source that changed under us is not trusted
     if (status == build_done && (std::fflush(help) != 0 || std::ferror(help)))
         status = write_failed(help_name);
     if (status != build_done) {

@@ -469,9 +469,23 @@ TEST_F(Passes, NewFilesGetTheUsualPermissions)
 
 // ---------------------------------------------------------------- threads
 
+// At least as many records as the compile pass can record: a full stop at
+// the start of the source or after a line end (a dropped CR included).
+static uint32_t header_lines(const fs::path &source_path)
+{
+    std::ifstream in(source_path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint32_t count = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '.' && (i == 0 || bytes[i - 1] == '\n' || bytes[i - 1] == '\r'))
+            ++count;
+    return count;
+}
+
 // The compile pass alone, as check_pass runs it after a clean check: the
 // source from its first byte into help, positioned after `reserved` records
-// and the terminator. Any bytes will do as a source here, faulty or not.
+// (by default one per header line) and the terminator. Any bytes will do as
+// a source here, faulty or not.
 struct compiled {
     build_status status;
     std::string help;   // the whole file
@@ -479,8 +493,10 @@ struct compiled {
 };
 
 static compiled compile_with(const fs::path &source_path, int threads, std::size_t batch_bytes,
-                             const char *help_path = nullptr, uint32_t reserved = 3)
+                             const char *help_path = nullptr, uint32_t reserved = UINT32_MAX)
 {
+    if (reserved == UINT32_MAX)
+        reserved = header_lines(source_path);
     static source_file source;
     compiled result{build_failed, "", ""};
     EXPECT_TRUE(source_open(&source, source_path.c_str()));
@@ -794,4 +810,22 @@ TEST_F(Passes, GuideIsCleanAndEveryLinkFindsItsTopic)
     }
     EXPECT_TRUE(shown_text_form);
     EXPECT_TRUE(plain_form);
+}
+
+// A source that gained topics between the passes would have its records
+// written over the first stream; the compile pass refuses it instead.
+TEST(CompileGuard, MoreTopicsThanTheHeaderHoldsAreRefused)
+{
+    fs::path dir = fs::temp_directory_path() / ("qs_grown_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::path source = dir / "grown.src";
+    std::ofstream(source, std::ios::binary) << ".A\na\n.B\nb\n.C\nc\n";
+    for (int threads : {1, 2}) {
+        compiled fits = compile_with(source, threads, 0, nullptr, 3);
+        EXPECT_EQ(fits.status, build_done);
+        compiled grown = compile_with(source, threads, 0, nullptr, 2);
+        EXPECT_EQ(grown.status, build_failed) << threads;
+        EXPECT_NE(grown.output.find("Error Reading File: "), std::string::npos) << grown.output;
+    }
+    fs::remove_all(dir);
 }
