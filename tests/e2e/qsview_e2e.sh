@@ -25,6 +25,7 @@ sock=qs-qsview-e2e-$$
 tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
 cleanup() {
     tm kill-server >/dev/null 2>&1
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
     rm -rf "$work"
 }
 trap cleanup EXIT
