@@ -8,6 +8,7 @@
 #include "engine/help.h"
 #include "engine/reader.h"
 #include "format/alloc.h"
+#include "format/markup.h"
 #include "screen/console.h"
 #include "screen/label.h"
 #include "screen/mouse.h"
@@ -121,8 +122,6 @@ static void write_range(const char *begin, const char *end)
     }
 }
 
-static bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 void help_render_line(const char *line)
 {
     const color_set &c = help_colors();
@@ -141,7 +140,7 @@ void help_render_line(const char *line)
             shown_end = std::strchr(shown, '"');
             after = shown_end ? std::strchr(shown_end + 1, '~') : nullptr;
             keyword_end = link_text;
-            while (keyword_end < end && *keyword_end != '"' && !is_blank(*keyword_end))
+            while (keyword_end < end && *keyword_end != '"' && !markup_is_space(static_cast<unsigned char>(*keyword_end)))
                 ++keyword_end;
         } else {
             shown = link_text;

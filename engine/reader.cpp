@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "format/alloc.h"
+#include "format/markup.h"
 #include "format/lzw.h"
 #include "screen/console.h"
 #include "screen/label.h"
@@ -35,8 +36,7 @@ reader_state reader;
 static void upper_case(char *text)
 {
     for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z')
-            *text = static_cast<char>(*text - 'a' + 'A');
+        *text = markup_upper(*text);
 }
 
 void topic_index_free()

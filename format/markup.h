@@ -36,6 +36,13 @@ constexpr bool markup_is_space(int c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// a-z become A-Z; every other byte is itself (topic names are stored and
+// looked up this way).
+constexpr char markup_upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // A-Z, a-z and 0-9 only.
 constexpr bool markup_is_alnum(int c)
 {

@@ -1,6 +1,7 @@
 #include "format/topic_index.h"
 
 #include "format/alloc.h"
+#include "format/markup.h"
 
 #include <cstddef>
 #include <cstring>
@@ -24,10 +25,8 @@ bool topic_index_add(const char *name, uint32_t offset)
         --length;
     if (length > topic_name_size - 1)
         length = topic_name_size - 1;
-    for (std::size_t i = 0; i < length; ++i) {
-        char c = name[i];
-        entry->name[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+    for (std::size_t i = 0; i < length; ++i)
+        entry->name[i] = markup_upper(name[i]);
     entry->offset = offset;
     entry->next = index_state.head;
     index_state.head = entry;

@@ -39,7 +39,6 @@ struct console_state {
     uint16_t mouse_x = 0, mouse_y = 0;
     int bells = 0;
     int tones = 0;
-    unsigned last_tone = 0;
     unsigned long clock = 0;
 };
 
@@ -426,8 +425,8 @@ void con_tone_on(unsigned hertz)
         term_tone_on(hertz);
         return;
     }
+    (void)hertz;
     ++con.tones;
-    con.last_tone = hertz;
 }
 
 void con_tone_off()
@@ -523,6 +522,5 @@ void con_headless_mouse_buttons(int count)
 bool con_headless_pointer_shown() { return con.pointer_shown; }
 int con_headless_bell_count() { return con.bells; }
 int con_headless_tone_count() { return con.tones; }
-unsigned con_headless_last_tone() { return con.last_tone; }
 unsigned long con_headless_clock() { return con.clock; }
 std::size_t con_headless_pending() { return con.script.size(); }

@@ -115,6 +115,5 @@ void con_headless_mouse_buttons(int count);
 bool con_headless_pointer_shown();
 int con_headless_bell_count();
 int con_headless_tone_count();
-unsigned con_headless_last_tone();
 unsigned long con_headless_clock(); // virtual milliseconds passed in delays
 std::size_t con_headless_pending(); // scripted events not yet consumed
