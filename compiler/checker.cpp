@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace qs {
+
 static struct {
     uint32_t line_number;                  // lines checked so far
     char current_topic[markup_header_max]; // last accepted header's name
@@ -146,3 +148,5 @@ int check_line(const char *line)
     }
     return 1;
 }
+
+} // namespace qs

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace qs {
+
 // Checks one line as read (a header line already cut by trim_header_line):
 // 1 when it is clean, -1 when it is faulty. Prints the fault messages on
 // standard output; never stops the program.
@@ -13,3 +15,5 @@ int check_line(const char *line);
 void check_reset();
 uint32_t check_line_number();
 const char *check_current_topic();
+
+} // namespace qs

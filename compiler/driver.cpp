@@ -19,6 +19,8 @@
 #include <sys/types.h>
 #include <thread>
 
+namespace qs {
+
 constexpr int max_threads = 4;
 constexpr std::size_t default_batch_bytes = 512 * 1024;
 
@@ -591,3 +593,5 @@ build_status compile_pass(source_file *source, std::FILE *help, const char *help
     std::fputs("\n", stdout);
     return build_done;
 }
+
+} // namespace qs

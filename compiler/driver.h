@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+namespace qs {
+
 enum build_status {
     build_done,    // the help file is complete and in place
     build_faulty,  // the source has faulty lines; no help file was touched
@@ -39,3 +41,5 @@ void compile_set_threads(int threads, std::size_t batch_bytes);
 // "\n". On build_failed the fatal message is printed and the topic index is
 // empty; help is left for the caller to discard.
 build_status compile_pass(source_file *source, std::FILE *help, const char *help_name);
+
+} // namespace qs

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace qs {
+
 constexpr std::size_t output_buffer_size = 64 * 1024;
 
 static struct {
@@ -154,3 +156,5 @@ void output_discard()
     output.file = nullptr;
     remove_temporary();
 }
+
+} // namespace qs

@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdio>
 
+namespace qs {
+
 // Opens the help file to be built as path, binary, positioned at 0. nullptr
 // (nothing created, nothing changed) when path names a directory, an existing
 // file that may not be written, or a place where no file can be created.
@@ -23,3 +25,5 @@ bool output_commit();
 // Closes and removes the temporary file; the file of that name is left as it
 // was. Safe to call when nothing is open.
 void output_discard();
+
+} // namespace qs

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+using namespace qs;
+
 // Blue screen, a black shadow band, a grey box with blue text; waits for a
 // key (with no terminal the console gives Esc at once, so nothing waits).
 static void show_title_box()

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace qs {
+
 bool source_open(source_file *source, const char *path)
 {
     source->path = path;
@@ -113,3 +115,5 @@ int source_read_line(source_file *source, char *line)
     line[length] = '\0';
     return static_cast<int>(length);
 }
+
+} // namespace qs

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 
+namespace qs {
+
 constexpr std::size_t source_buffer_size = 64 * 1024;
 
 struct source_file {
@@ -51,3 +53,5 @@ inline std::size_t source_available(source_file *source)
 // kept, and ends them with a zero byte; line must hold 80 bytes. Returns the
 // number of characters read: 0 at the end of the source.
 int source_read_line(source_file *source, char *line);
+
+} // namespace qs

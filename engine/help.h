@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace qs {
+
 // The help display's ten colours (0 to 15), in the order help_set_colors
 // takes them. An attribute is background * 16 + foreground.
-struct color_set {
+struct display_colors {
     int16_t frame_fg;    // frame, page label, footer label
     int16_t title_fg;    // " Help " on the top frame line
     int16_t text_fg;     // topic text
@@ -38,7 +40,7 @@ void help_set_explode(int on);
 // The cursor shape: high byte the first, low byte the last scan line; 0 hides it.
 void help_set_cursor(int shape);
 // The colours in force.
-const color_set &help_colors();
+const display_colors &help_colors();
 
 // The beep of the library: writes the BEL character to the console.
 void default_beep();
@@ -71,3 +73,5 @@ int help_show(const char *topic);
 // Tests: colours and beep back at their defaults (explode and cursor shape
 // belong to the window library).
 void help_reset_settings();
+
+} // namespace qs

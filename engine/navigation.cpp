@@ -14,6 +14,8 @@
 #include "screen/mouse.h"
 #include "screen/window.h"
 
+namespace qs {
+
 namespace {
 
 struct navigation_state {
@@ -61,7 +63,7 @@ history_node *history_top() { return navigation.history; }
 
 static void draw_key_bar()
 {
-    const color_set &c = help_colors();
+    const display_colors &c = help_colors();
     con_set_attr(attribute(c.bar_bg, c.bar_text_fg));
     for (int column = 1; column <= con_columns; ++column)
         win_put_char(' ', 25, column);
@@ -76,28 +78,28 @@ static void draw_key_bar()
 static int click_to_key(const hot_zone *zone)
 {
     if (!zone)
-        return key_click;
+        return input_click;
     static const struct {
         const char *label;
         int key;
-    } keys[] = {{"AltF1", key_alt_f1}, {"PgDn", key_pgdn}, {"PgUp", key_pgup},
-                {"ESC", key_esc},      {"RET", key_enter},   {"PICK", key_down}};
+    } keys[] = {{"AltF1", input_alt_f1}, {"PgDn", input_pgdn}, {"PgUp", input_pgup},
+                {"ESC", input_esc},      {"RET", input_enter},   {"PICK", input_down}};
     for (const auto &k : keys)
         if (std::strcmp(zone->label, k.label) == 0)
             return k.key;
     link_entry *link = link_first();
     if (!link)
-        return key_click;
+        return input_click;
     do {
         if (std::strcmp(link->shown_text, zone->label) == 0) {
             link_highlight(link_current(), 0);
             link_highlight(link, 1);
             link_set_current(link);
-            return key_enter;
+            return input_enter;
         }
         link = link->next;
     } while (link != link_first());
-    return key_click;
+    return input_click;
 }
 
 static link_entry *link_before(link_entry *link)
@@ -187,41 +189,41 @@ static void run(display *d)
         if (mouse_in_use)
             mouse_show();
         int key;
-        while ((key = input_get()) == key_none) {
+        while ((key = input_get()) == input_none) {
         }
         if (mouse_in_use)
             mouse_hide();
-        if (mouse_in_use && key == key_click)
+        if (mouse_in_use && key == input_click)
             key = click_to_key(zone_hit());
         switch (key) {
-        case key_enter:
+        case input_enter:
             if (!follow_link(d))
                 return;
             break;
-        case key_esc:
+        case input_esc:
             return;
-        case key_up:
-        case key_left:
+        case input_up:
+        case input_left:
             move_selection(false);
             break;
-        case key_right:
-        case key_down:
+        case input_right:
+        case input_down:
             move_selection(true);
             break;
-        case key_pgup:
+        case input_pgup:
             if (d->page == 0)
                 help_beep();
             else
                 --d->page;
             break;
-        case key_pgdn:
+        case input_pgdn:
             if (d->page == help_page_count() - 1)
                 help_beep();
             else
                 ++d->page;
             break;
-        case key_alt_f1:
-        case key_backspace:
+        case input_alt_f1:
+        case input_backspace:
             if (!go_back(d))
                 return;
             break;
@@ -296,7 +298,7 @@ int help_show(const char *topic)
     history_free();
     history_push(0); // the bottom marker; without it going back simply beeps
 
-    const color_set &c = help_colors();
+    const display_colors &c = help_colors();
     draw_key_bar();
     popup_window *below = win_top();
     win_open(5, 3, 74, 22, c.frame_fg, c.window_bg, 1);
@@ -320,3 +322,5 @@ int help_show(const char *topic)
     restore_caller(&caller);
     return 0;
 }
+
+} // namespace qs

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace qs {
+
 struct history_node {
     uint32_t offset; // a topic the user came from; 0 in the bottom marker
     history_node *next;
@@ -14,3 +16,5 @@ int history_push(uint32_t offset);
 void history_free();
 // The top of the stack, or nullptr when it is empty.
 history_node *history_top();
+
+} // namespace qs

@@ -10,6 +10,8 @@
 #include "screen/mouse.h"
 #include "screen/window.h"
 
+namespace qs {
+
 namespace {
 
 // The longest path help_open keeps; a longer one is refused, never cut.
@@ -69,3 +71,5 @@ void help_close()
     while (con_key_waiting())
         con_read_key();
 }
+
+} // namespace qs

@@ -14,6 +14,8 @@
 #include "screen/mouse.h"
 #include "screen/window.h"
 
+namespace qs {
+
 namespace {
 
 struct page_state {
@@ -103,7 +105,7 @@ void link_highlight(link_entry *link, int on)
 {
     if (!link)
         return;
-    const color_set &c = help_colors();
+    const display_colors &c = help_colors();
     con_goto(link->column, link->row);
     con_set_attr(on == 1 ? attribute(c.select_bg, c.select_fg) : attribute(c.window_bg, c.link_fg));
     con_write_glyphs(link->shown_text);
@@ -124,7 +126,7 @@ static void write_range(const char *begin, const char *end)
 
 void help_render_line(const char *line)
 {
-    const color_set &c = help_colors();
+    const display_colors &c = help_colors();
     const char *end = line + std::strlen(line);
     const char *rest = line;
     for (;;) {
@@ -249,7 +251,7 @@ void help_page_zones(int page)
 
 void help_draw_page(const uint8_t *text, int page)
 {
-    const color_set &c = help_colors();
+    const display_colors &c = help_colors();
     if (page < 0 || page > pages.last_page)
         return;
     if (mouse_in_use) {
@@ -286,3 +288,5 @@ void help_draw_page(const uint8_t *text, int page)
     pages.current = pages.first;
     link_highlight(pages.current, 1);
 }
+
+} // namespace qs

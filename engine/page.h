@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace qs {
+
 constexpr int help_page_lines = 16;
 constexpr int help_max_pages = 9;
 
@@ -47,3 +49,5 @@ void link_list_free();
 link_entry *link_first();
 link_entry *link_current();
 void link_set_current(link_entry *link);
+
+} // namespace qs

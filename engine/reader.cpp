@@ -11,6 +11,8 @@
 #include "screen/console.h"
 #include "screen/label.h"
 
+namespace qs {
+
 namespace {
 
 struct reader_state {
@@ -231,3 +233,5 @@ int lzw_expand_topic(std::FILE *file, uint8_t *text)
     }
     con_fatal("Fatal error during code expansion.\n");
 }
+
+} // namespace qs

@@ -8,6 +8,8 @@
 
 #include "format/topic_index.h"
 
+namespace qs {
+
 // The help display's text buffer: a topic's text and at least one zero after it.
 constexpr int help_text_size = 10000;
 // The decoder's string stack; a string that does not fit is a broken stream.
@@ -59,3 +61,5 @@ void lzw_reader_reset();
 // is not a byte and not an entry of this expansion, or when its string would
 // run past the end of the string stack; nothing is written past it.
 uint8_t *lzw_code_string(uint8_t *at, int code);
+
+} // namespace qs

@@ -5,15 +5,17 @@
 #include "screen/console.h"
 #include "screen/window.h"
 
+namespace qs {
+
 namespace {
 
-constexpr color_set default_colors = {1, 15, 1, 7, 14, 5, 0, 1, 14, 11};
+constexpr display_colors default_colors = {1, 15, 1, 7, 14, 5, 0, 1, 14, 11};
 
 // The value that leaves a colour as it is.
 constexpr int keep_color = 17;
 
 struct settings_state {
-    color_set colors = default_colors;
+    display_colors colors = default_colors;
     beep_callback beep = default_beep;
 };
 
@@ -32,7 +34,7 @@ static void set_color(int16_t *field, int value)
 void help_set_colors(int frame_fg, int title_fg, int text_fg, int window_bg, int select_fg,
                      int select_bg, int link_fg, int bar_bg, int bar_text_fg, int bar_key_fg)
 {
-    color_set &c = settings.colors;
+    display_colors &c = settings.colors;
     set_color(&c.frame_fg, frame_fg);
     set_color(&c.title_fg, title_fg);
     set_color(&c.text_fg, text_fg);
@@ -55,7 +57,7 @@ void help_set_cursor(int shape)
     win_set_cursor(shape);
 }
 
-const color_set &help_colors() { return settings.colors; }
+const display_colors &help_colors() { return settings.colors; }
 
 void default_beep() { con_put(7); }
 
@@ -71,3 +73,5 @@ void help_reset_settings()
 {
     settings = settings_state();
 }
+
+} // namespace qs

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace qs {
+
 static int successes_before_failure = -1;
 
 void *alloc_get(std::size_t size)
@@ -18,3 +20,5 @@ void *alloc_get(std::size_t size)
 void alloc_free(void *block) { std::free(block); }
 
 void alloc_fail_after(int count) { successes_before_failure = count; }
+
+} // namespace qs

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace qs {
+
 constexpr int lzw_code_bits = 12;
 constexpr int lzw_first_code = 256;    // 0-255 stand for single bytes
 constexpr int lzw_last_entry = 4094;   // the table is full once this code is assigned
@@ -69,3 +71,5 @@ std::size_t lzw_stream_room(std::size_t length);
 // bytes), and then the stream's bytes are unspecified but none lies past room.
 std::size_t lzw_encode_topic(lzw_encoder *encoder, const unsigned char *text, std::size_t length,
                              unsigned char *stream, std::size_t room);
+
+} // namespace qs

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+namespace qs {
+
 // The slot table is one 32-bit word per slot: the string's key (prefix code
 // times 256 plus byte, plus one) in the top 20 bits and its code in the low
 // 12. Zero marks an empty slot; a filled slot is never zero, since its key is
@@ -317,3 +319,5 @@ std::size_t lzw_encode_topic(lzw_encoder *encoder, const unsigned char *text, st
     encoder->memory = nullptr;
     return encoder->memory_short ? 0 : encoder->memory_used;
 }
+
+} // namespace qs

@@ -3,6 +3,8 @@
 // checker and the compiler use (fixed ASCII classes, never the C locale's).
 #pragma once
 
+namespace qs {
+
 constexpr char markup_header = '.';     // first character of a topic header line
 constexpr char markup_link = '~';       // opens and closes a link
 constexpr char markup_quote = '"';      // opens and closes a link's shown text
@@ -48,3 +50,5 @@ constexpr bool markup_is_alnum(int c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
+
+} // namespace qs

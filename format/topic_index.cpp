@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace qs {
+
 static_assert(offsetof(topic_entry, offset) == topic_name_size);
 
 static struct {
@@ -83,3 +85,5 @@ void topic_index_clear()
 }
 
 const topic_entry *topic_index_newest() { return index_state.head; }
+
+} // namespace qs

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace qs {
+
 constexpr int topic_name_size = 20;  // name field, zero-padded
 constexpr int topic_record_size = 24;
 
@@ -31,3 +33,5 @@ bool topic_index_write(std::FILE *file);
 void topic_index_clear();
 // Records held now, newest first (nullptr when empty).
 const topic_entry *topic_index_newest();
+
+} // namespace qs

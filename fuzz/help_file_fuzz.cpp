@@ -12,6 +12,8 @@
 #include "screen/console.h"
 #include "screen/window.h"
 
+using namespace qs;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const std::string path = "/tmp/help_file_fuzz_" + std::to_string(::getpid()) + ".hlp";

@@ -9,6 +9,8 @@
 
 #include "screen/term_decoder.h"
 
+using namespace qs;
+
 static void drain(std::vector<uint8_t> &buffer, bool complete, bool utf8, std::string &seen)
 {
     std::size_t at = 0;

@@ -18,6 +18,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace qs;
+
 static std::string directory;
 static source_file source;
 

@@ -12,6 +12,8 @@
 
 #include "screen/terminal.h"
 
+namespace qs {
+
 namespace {
 
 struct script_event {
@@ -524,3 +526,5 @@ int con_headless_bell_count() { return con.bells; }
 int con_headless_tone_count() { return con.tones; }
 unsigned long con_headless_clock() { return con.clock; }
 std::size_t con_headless_pending() { return con.script.size(); }
+
+} // namespace qs

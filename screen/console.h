@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qs {
+
 constexpr int con_columns = 80;
 constexpr int con_rows = 25;
 constexpr int con_screen_bytes = con_columns * con_rows * 2;
@@ -117,3 +119,5 @@ int con_headless_bell_count();
 int con_headless_tone_count();
 unsigned long con_headless_clock(); // virtual milliseconds passed in delays
 std::size_t con_headless_pending(); // scripted events not yet consumed
+
+} // namespace qs

@@ -7,6 +7,8 @@
 #include "screen/console.h"
 #include "screen/window.h"
 
+namespace qs {
+
 namespace {
 
 struct label_state {
@@ -154,3 +156,5 @@ popup_window *win_message(int column, int row, const char *text)
     con_delay(1000);
     return win_close();
 }
+
+} // namespace qs

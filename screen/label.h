@@ -2,6 +2,8 @@
 // pop-up window stack.
 #pragma once
 
+namespace qs {
+
 struct popup_window;
 
 // Text straight into screen memory, (1, 1) being the top window's top-left
@@ -28,3 +30,5 @@ void win_status(const char *text);
 // to 78). When the box's window cannot be opened nothing is shown, nothing
 // waits, and the caller's top window is returned.
 popup_window *win_message(int column, int row, const char *text);
+
+} // namespace qs

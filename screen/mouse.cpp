@@ -9,6 +9,8 @@
 #include "screen/label.h"
 #include "screen/window.h"
 
+namespace qs {
+
 namespace {
 
 enum class button_state { idle, left_held, right_held };
@@ -130,22 +132,22 @@ int input_get()
         int buttons = mouse_read(&column, &row);
         if (buttons == 2) {
             mouse.buttons = button_state::right_held;
-            return key_none;
+            return input_none;
         }
         if (mouse.buttons == button_state::right_held && buttons == 0) {
             mouse.buttons = button_state::idle;
-            return key_esc;
+            return input_esc;
         }
         if (buttons == 1) {
             mouse.buttons = button_state::left_held;
         } else if (buttons == 0 && mouse.buttons == button_state::left_held) {
             mouse.buttons = button_state::idle;
             record_click(column, row);
-            return key_click;
+            return input_click;
         }
     }
     // Every key waiting is taken; only the last one counts.
-    int code = key_none;
+    int code = input_none;
     while (con_key_waiting()) {
         code = con_read_key();
         if (code == 0)
@@ -153,3 +155,5 @@ int input_get()
     }
     return code;
 }
+
+} // namespace qs

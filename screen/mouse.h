@@ -4,23 +4,11 @@
 #pragma once
 #include <cstdint>
 
-struct hot_zone;
+#include "screen/keys.h"
 
-// Key codes of the whole library.
-enum : int {
-    key_none = 0,
-    key_click = 1, // a completed left click
-    key_backspace = 8,
-    key_enter = 13,
-    key_esc = 27,
-    key_up = 200,
-    key_pgup = 201,
-    key_left = 203,
-    key_right = 205,
-    key_down = 208,
-    key_pgdn = 209,
-    key_alt_f1 = 232,
-};
+namespace qs {
+
+struct hot_zone;
 
 // Resets the driver: the button count (1 to 3) with mouse_in_use set, or 0
 // with it cleared when there is no usable mouse.
@@ -44,3 +32,5 @@ hot_zone *zone_hit();
 int input_get();
 // Tests: pointer hidden and no button held, as at start.
 void mouse_reset();
+
+} // namespace qs

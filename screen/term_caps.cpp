@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace qs {
+
 namespace {
 
 // Positions of the few capabilities we read, in terminfo's fixed order.
@@ -195,3 +197,5 @@ term_caps term_caps_detect()
     std::vector<uint8_t> terminfo = find_terminfo(environment.term ? environment.term : "");
     return term_caps_from(environment, terminfo.empty() ? nullptr : terminfo.data(), terminfo.size());
 }
+
+} // namespace qs

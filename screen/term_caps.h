@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qs {
+
 struct term_caps {
     bool usable = true;        // false for "dumb" or no TERM: no cursor addressing
     bool utf8 = false;         // locale's character set is UTF-8
@@ -31,3 +33,5 @@ term_caps term_caps_from(const term_environment &environment, const uint8_t *ter
 // Reads the process environment and the terminfo entry of $TERM from the usual
 // directories, then term_caps_from.
 term_caps term_caps_detect();
+
+} // namespace qs

@@ -4,6 +4,8 @@
 
 #include "screen/term_writer.h"
 
+namespace qs {
+
 namespace {
 
 constexpr uint8_t esc = 0x1B;
@@ -387,3 +389,5 @@ size_t term_decode(const uint8_t *bytes, size_t length, bool complete, bool utf8
         return decode_utf8(bytes, length, complete, input);
     return take(input, term_input_key, b, 1);
 }
+
+} // namespace qs

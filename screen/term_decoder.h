@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qs {
+
 enum term_input_kind {
     term_input_ignored,  // bytes taken that mean nothing to us
     term_input_key,      // an ASCII key: code
@@ -28,3 +30,5 @@ struct term_input {
 // unfinished sequence is dropped. utf8: the terminal sends UTF-8, and a
 // character that code page 437 has arrives as its byte.
 size_t term_decode(const uint8_t *bytes, size_t length, bool complete, bool utf8, term_input *input);
+
+} // namespace qs

@@ -8,6 +8,8 @@
 #include "screen/console.h"
 #include "screen/term_caps.h"
 
+namespace qs {
+
 namespace {
 
 // A cell as the writer remembers it: character in the low byte, attribute in
@@ -392,3 +394,5 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
     } else
         set_cursor_visible(false, out);
 }
+
+} // namespace qs

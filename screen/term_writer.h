@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace qs {
+
 struct term_caps;
 
 // Starts over for a terminal with these capabilities: nothing is known to be
@@ -33,3 +35,5 @@ bool term_cursor_hidden(int cursor_shape);
 // True when cursor_shape asks for a block rather than an underline (it covers
 // four scan lines or more); terminals that can set their cursor style get one.
 bool term_cursor_block(int cursor_shape);
+
+} // namespace qs

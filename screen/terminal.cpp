@@ -23,6 +23,8 @@
 #include "screen/term_decoder.h"
 #include "screen/term_writer.h"
 
+namespace qs {
+
 namespace {
 
 // A lone Esc is the Esc key once this long has passed without the rest of a
@@ -761,3 +763,5 @@ int term_mouse_read(uint16_t *x_pixels, uint16_t *y_pixels)
     *y_pixels = static_cast<uint16_t>((std::min(state.row, 8192) - 1) * 8);
     return state.buttons;
 }
+
+} // namespace qs

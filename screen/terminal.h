@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace qs {
+
 // Takes the terminal: false (and nothing changed) when standard input is not a
 // terminal or /dev/tty cannot be opened.
 bool term_open();
@@ -29,3 +31,5 @@ int term_mouse_reset();
 void term_mouse_pointer(bool shown);
 // Next queued button state (or the current one) with its position in pixels.
 int term_mouse_read(uint16_t *x_pixels, uint16_t *y_pixels);
+
+} // namespace qs

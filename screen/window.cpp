@@ -7,6 +7,8 @@
 #include "format/alloc.h"
 #include "screen/console.h"
 
+namespace qs {
+
 int win_frame_style = 1;
 int mouse_in_use = 0;
 
@@ -315,3 +317,5 @@ void win_explode(int left, int top, int right, int bottom)
         con_delay(5);
     } while (l != left || r != right || t != top || b != bottom);
 }
+
+} // namespace qs

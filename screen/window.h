@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace qs {
+
 struct popup_window {
     int16_t left;         // column of the frame's left side
     int16_t top;          // row of the frame's top side
@@ -75,3 +77,5 @@ void win_select_inside();
 void win_draw();
 void win_draw_frame(int left, int top, int right, int bottom);
 void win_explode(int left, int top, int right, int bottom);
+
+} // namespace qs

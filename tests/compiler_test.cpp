@@ -25,6 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace qs;
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using bytes = std::vector<unsigned char>;

@@ -13,6 +13,8 @@
 
 #include "screen/console.h"
 
+using namespace qs;
+
 static FILE *log_file;
 
 static void log_line(const char *text)

@@ -5,6 +5,8 @@
 
 #include "screen/console.h"
 
+using namespace qs;
+
 namespace {
 
 struct cell_view {

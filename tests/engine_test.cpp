@@ -23,6 +23,8 @@
 #include "screen/window.h"
 #include "tests/help_file_writer.h"
 
+using namespace qs;
+
 namespace {
 
 struct snapshot {
@@ -795,7 +797,7 @@ TEST_F(EngineTest, ColoursTakeEffectAtTheNextDrawing)
 {
     open({{"INDEX", "text ~A~ ~B~\n"}});
     help_set_colors(17, 17, 17, 17, 17, 17, 17, 17, 17, 17);
-    const color_set &c = help_colors();
+    const display_colors &c = help_colors();
     EXPECT_EQ(c.frame_fg, 1);
     EXPECT_EQ(c.bar_key_fg, 11);
     help_set_colors(17, 12, 17, 17, 17, 17, 17, 17, 17, 17);

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+using namespace qs;
+
 using bytes = std::vector<unsigned char>;
 
 static bytes read_all(std::FILE *file)

@@ -10,6 +10,8 @@
 #include "format/lzw.h"
 #include "format/topic_index.h"
 
+using namespace qs;
+
 struct topic_text {
     std::string name;
     std::string text;

@@ -14,6 +14,8 @@
 #include "screen/mouse.h"
 #include "screen/window.h"
 
+using namespace qs;
+
 namespace {
 
 // The pixel of a screen cell, 8 pixels to a cell each way, somewhere inside it.
@@ -90,13 +92,13 @@ TEST_F(MouseTest, LeftClickInTheHelpWindowIsRecordedRelativeToIt)
     zone_add("link", 14, 17, 7, 7);
     press(1, 20, 10);
     press(0, 20, 10);
-    EXPECT_EQ(input_get(), key_none);
-    EXPECT_EQ(input_get(), key_click);
+    EXPECT_EQ(input_get(), input_none);
+    EXPECT_EQ(input_get(), input_click);
     EXPECT_EQ(zone_first()->click_column, 14);
     EXPECT_EQ(zone_first()->click_row, 7);
     ASSERT_NE(zone_hit(), nullptr);
     EXPECT_STREQ(zone_hit()->label, "link");
-    EXPECT_EQ(input_get(), key_none);
+    EXPECT_EQ(input_get(), input_none);
 }
 
 TEST_F(MouseTest, ClicksOutsideTheTopWindowAreRecordedInScreenCells)
@@ -107,8 +109,8 @@ TEST_F(MouseTest, ClicksOutsideTheTopWindowAreRecordedInScreenCells)
 
     press(1, 10, 25);
     press(0, 10, 25);
-    EXPECT_EQ(input_get(), key_none);
-    EXPECT_EQ(input_get(), key_click);
+    EXPECT_EQ(input_get(), input_none);
+    EXPECT_EQ(input_get(), input_click);
     EXPECT_EQ(zone_first()->click_column, 10);
     EXPECT_EQ(zone_first()->click_row, 25);
     ASSERT_NE(zone_hit(), nullptr);
@@ -117,8 +119,8 @@ TEST_F(MouseTest, ClicksOutsideTheTopWindowAreRecordedInScreenCells)
     // Both kinds of zone share one list and one test.
     press(1, 3, 5);
     press(0, 3, 5);
-    EXPECT_EQ(input_get(), key_none);
-    EXPECT_EQ(input_get(), key_click);
+    EXPECT_EQ(input_get(), input_none);
+    EXPECT_EQ(input_get(), input_click);
     ASSERT_NE(zone_hit(), nullptr);
     EXPECT_STREQ(zone_hit()->label, "window");
 }
@@ -139,8 +141,8 @@ TEST_F(MouseTest, ClickOnTheShadowCountsAsInsideTheWindow)
     for (const auto &x : cases) {
         press(1, x.column, x.row);
         press(0, x.column, x.row);
-        EXPECT_EQ(input_get(), key_none);
-        EXPECT_EQ(input_get(), key_click);
+        EXPECT_EQ(input_get(), input_none);
+        EXPECT_EQ(input_get(), input_click);
         EXPECT_EQ(zone_first()->click_column, x.recorded_column) << x.column << "," << x.row;
         EXPECT_EQ(zone_first()->click_row, x.recorded_row) << x.column << "," << x.row;
     }
@@ -150,8 +152,8 @@ TEST_F(MouseTest, ClickWithNoZoneIsNotKept)
 {
     press(1, 10, 10);
     press(0, 10, 10);
-    EXPECT_EQ(input_get(), key_none);
-    EXPECT_EQ(input_get(), key_click);
+    EXPECT_EQ(input_get(), input_none);
+    EXPECT_EQ(input_get(), input_click);
     EXPECT_EQ(zone_hit(), nullptr);
 }
 
@@ -160,19 +162,19 @@ TEST_F(MouseTest, RightClickGivesEscOnce)
     press(2, 30, 12);
     press(2, 30, 12);
     press(0, 30, 12);
-    EXPECT_EQ(input_get(), key_none);
-    EXPECT_EQ(input_get(), key_none);
-    EXPECT_EQ(input_get(), key_esc);
-    EXPECT_EQ(input_get(), key_none);
-    EXPECT_EQ(input_get(), key_none);
+    EXPECT_EQ(input_get(), input_none);
+    EXPECT_EQ(input_get(), input_none);
+    EXPECT_EQ(input_get(), input_esc);
+    EXPECT_EQ(input_get(), input_none);
+    EXPECT_EQ(input_get(), input_none);
 }
 
 TEST_F(MouseTest, RightPressHeldReadsNoKeys)
 {
     press(2, 30, 12);
     con_script_key('a');
-    EXPECT_EQ(input_get(), key_none);
-    EXPECT_EQ(input_get(), key_none); // still held
+    EXPECT_EQ(input_get(), input_none);
+    EXPECT_EQ(input_get(), input_none); // still held
     EXPECT_EQ(con_headless_pending(), 1u);
 }
 
@@ -185,8 +187,8 @@ TEST_F(MouseTest, KeysAreReadWhileTheLeftButtonIsHeld)
     con_script_extended(0x51);
     press(0, 31, 12);
     EXPECT_EQ(input_get(), 'x');
-    EXPECT_EQ(input_get(), key_pgdn);
-    EXPECT_EQ(input_get(), key_click);
+    EXPECT_EQ(input_get(), input_pgdn);
+    EXPECT_EQ(input_get(), input_click);
     EXPECT_EQ(zone_first()->click_column, 31);
 }
 
@@ -196,11 +198,11 @@ TEST_F(MouseTest, RightPressGivesUpTheLeftPress)
     press(3, 30, 12); // both: nothing changes
     press(2, 30, 12);
     press(0, 30, 12);
-    EXPECT_EQ(input_get(), key_none);
-    EXPECT_EQ(input_get(), key_none);
-    EXPECT_EQ(input_get(), key_none);
-    EXPECT_EQ(input_get(), key_esc);
-    EXPECT_EQ(input_get(), key_none);
+    EXPECT_EQ(input_get(), input_none);
+    EXPECT_EQ(input_get(), input_none);
+    EXPECT_EQ(input_get(), input_none);
+    EXPECT_EQ(input_get(), input_esc);
+    EXPECT_EQ(input_get(), input_none);
 }
 
 TEST_F(MouseTest, MiddleButtonAndBothButtonsLeaveTheStateAlone)
@@ -210,7 +212,7 @@ TEST_F(MouseTest, MiddleButtonAndBothButtonsLeaveTheStateAlone)
     press(3, 30, 12);
     press(0, 30, 12);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(input_get(), key_none) << i;
+        EXPECT_EQ(input_get(), input_none) << i;
 }
 
 TEST_F(MouseTest, OnlyTheLastOfTheKeysWaitingCounts)
@@ -218,7 +220,7 @@ TEST_F(MouseTest, OnlyTheLastOfTheKeysWaitingCounts)
     con_script_text("abc");
     EXPECT_EQ(input_get(), 'c');
     EXPECT_EQ(con_headless_pending(), 0u);
-    EXPECT_EQ(input_get(), key_none);
+    EXPECT_EQ(input_get(), input_none);
 }
 
 TEST_F(MouseTest, KeysGiveTheirCodes)
@@ -228,16 +230,16 @@ TEST_F(MouseTest, KeysGiveTheirCodes)
         int code, expected;
     } cases[] = {
         {0, 1, 1}, // Ctrl-A, the same code as a click
-        {0, 13, key_enter},
-        {0, 27, key_esc},
+        {0, 13, input_enter},
+        {0, 27, input_esc},
         {0, 'q', 'q'},
-        {0x48, 0, key_up},
-        {0x49, 0, key_pgup},
-        {0x4B, 0, key_left},
-        {0x4D, 0, key_right},
-        {0x50, 0, key_down},
-        {0x51, 0, key_pgdn},
-        {0x68, 0, key_alt_f1},
+        {0x48, 0, input_up},
+        {0x49, 0, input_pgup},
+        {0x4B, 0, input_left},
+        {0x4D, 0, input_right},
+        {0x50, 0, input_down},
+        {0x51, 0, input_pgdn},
+        {0x68, 0, input_alt_f1},
     };
     for (const auto &x : cases) {
         if (x.scan)
@@ -254,7 +256,7 @@ TEST_F(MouseTest, WithoutTheMouseOnlyTheKeyboardIsRead)
     EXPECT_EQ(mouse_init(), 0);
     con_script_key('k');
     EXPECT_EQ(input_get(), 'k');
-    EXPECT_EQ(input_get(), key_none);
+    EXPECT_EQ(input_get(), input_none);
 }
 
 TEST_F(MouseTest, OverlappingZonesGiveTheOneAddedLater)
@@ -270,7 +272,7 @@ TEST_F(MouseTest, OverlappingZonesGiveTheOneAddedLater)
         press(1, x.column, 5);
         press(0, x.column, 5);
         input_get();
-        ASSERT_EQ(input_get(), key_click);
+        ASSERT_EQ(input_get(), input_click);
         hot_zone *hit = zone_hit();
         if (!x.label)
             EXPECT_EQ(hit, nullptr) << x.column;
@@ -287,12 +289,12 @@ TEST_F(MouseTest, ZoneIsHitOnlyOnItsFirstRow)
     press(1, 10, 19);
     press(0, 10, 19);
     input_get();
-    ASSERT_EQ(input_get(), key_click);
+    ASSERT_EQ(input_get(), input_click);
     EXPECT_NE(zone_hit(), nullptr);
     press(1, 10, 20);
     press(0, 10, 20);
     input_get();
-    ASSERT_EQ(input_get(), key_click);
+    ASSERT_EQ(input_get(), input_click);
     EXPECT_EQ(zone_hit(), nullptr);
 }
 

@@ -22,6 +22,8 @@
 #include "screen/window.h"
 #include "tests/help_file_writer.h"
 
+using namespace qs;
+
 namespace {
 
 using bytes = std::vector<uint8_t>;

@@ -11,6 +11,8 @@
 #include "screen/term_decoder.h"
 #include "screen/term_writer.h"
 
+using namespace qs;
+
 namespace {
 
 // ---- Decoder ----

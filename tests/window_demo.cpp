@@ -11,6 +11,8 @@
 #include "screen/mouse.h"
 #include "screen/window.h"
 
+using namespace qs;
+
 // Clicks are recorded in the first zone; one zone over the whole screen keeps
 // them (opening a window with the mouse in use empties the list).
 static void keep_clicks()
@@ -46,9 +48,9 @@ int main()
 
     for (;;) {
         int code = input_get();
-        if (code == key_none)
+        if (code == input_none)
             continue;
-        if (code == key_esc)
+        if (code == input_esc)
             break;
         if (code == 'm') {
             do
@@ -60,7 +62,7 @@ int main()
             show_line(6, "messages done");
             continue;
         }
-        if (code == key_click && zone_first())
+        if (code == input_click && zone_first())
             std::snprintf(line, sizeof line, "click at %d,%d", zone_first()->click_column, zone_first()->click_row);
         else
             std::snprintf(line, sizeof line, "key %d", code);

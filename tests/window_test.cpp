@@ -12,6 +12,8 @@
 #include "screen/mouse.h"
 #include "screen/window.h"
 
+using namespace qs;
+
 namespace {
 
 uint8_t char_at(int column, int row) { return con_screen_memory()[2 * ((row - 1) * 80 + column - 1)]; }

@@ -9,6 +9,8 @@
 #include "engine/help.h"
 #include "screen/console.h"
 
+using namespace qs;
+
 // The beep for refused keys: a short 500 Hz tone (the terminal's bell).
 static void viewer_beep()
 {

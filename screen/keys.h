@@ -1,0 +1,23 @@
+// The key codes of the whole library: what input_get returns and what the
+// help display acts on. Named input_* so that none clashes with the key_*
+// macros of a terminal library's headers.
+#pragma once
+
+namespace qs {
+
+enum : int {
+    input_none = 0,
+    input_click = 1, // a completed left click
+    input_backspace = 8,
+    input_enter = 13,
+    input_esc = 27,
+    input_up = 200,   // an extended key: its scan code + 128
+    input_pgup = 201,
+    input_left = 203,
+    input_right = 205,
+    input_down = 208,
+    input_pgdn = 209,
+    input_alt_f1 = 232,
+};
+
+} // namespace qs
