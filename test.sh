@@ -7,8 +7,9 @@ scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 for variant in build build-asan; do
-  flags=()
-  [ "$variant" = build-asan ] && flags=(-DQS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  # Warnings fail the development builds (a user's build only shows them).
+  flags=(-DQS_WERROR=ON)
+  [ "$variant" = build-asan ] && flags+=(-DQS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   echo "== $variant"
   mkdir -p "$variant"
   if ! { cmake -S . -B "$variant" "${flags[@]}" && cmake --build "$variant" -j "$jobs"; } >"$variant/build.log" 2>&1; then
