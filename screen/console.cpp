@@ -1,54 +1,38 @@
-// The portable console: screen memory, text window, cursor, attribute and the
-// output rules, and the headless backend; the terminal backend is reached
-// through screen/terminal.h.
+// The portable console: screen memory, text window, cursor, attribute, the
+// output rules and the interrupt requests. It reaches the platform only through
+// the backend chosen when it starts (screen/console_backend.h).
 #include "screen/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <vector>
 
+#include "screen/console_backend.h"
+#include "screen/headless.h"
 #include "screen/terminal.h"
 
 namespace qs {
 
 namespace {
 
-struct script_event {
-    bool is_mouse;
-    int code; // key byte, or mouse buttons
-    uint16_t x, y;
-};
-
 struct console_state {
     bool started = false;
-    bool terminal = false;
-    bool exit_hook = false;
+    bool exit_hook = false; // kept by the reset: atexit takes a hook once
+    const con_backend *backend = &con_headless_backend;
     uint8_t screen[con_screen_bytes];
     int left = 1, top = 1, right = con_columns, bottom = con_rows;
     int column = 1, row = 1; // window-relative
     int attr = 7;
     int cursor_shape = 0x0607;
-
-    // Headless backend.
-    std::deque<script_event> script;
-    int empty_polls = 0;
-    int mouse_button_count = 0;
-    bool pointer_shown = false;
-    int mouse_buttons = 0;
-    uint16_t mouse_x = 0, mouse_y = 0;
-    int bells = 0;
-    int tones = 0;
-    unsigned long clock = 0;
 };
 
 console_state con;
 
-// Empty polls after which a headless key-waiting test answers true, so that a
-// program polling for a key that no script will bring ends instead of spinning.
-constexpr int idle_polls_before_esc = 100;
+// How long a poll of key waiting that finds nothing waits for input, so that
+// polling loops idle instead of spinning.
+constexpr int key_poll_wait_ms = 10;
 
 } // namespace
 
@@ -74,36 +58,44 @@ static void register_exit_hook()
     }
 }
 
+static bool start_backend(const con_backend *backend)
+{
+    if (!backend->start(con.screen))
+        return false;
+    con.backend = backend;
+    return true;
+}
+
 bool con_start()
 {
     if (con.started)
-        return con.terminal;
+        return con_is_terminal();
     con.started = true;
     reset_screen();
-    con.terminal = term_open();
+    if (!start_backend(&term_backend))
+        start_backend(&con_headless_backend);
     register_exit_hook();
-    return con.terminal;
+    return con_is_terminal();
 }
 
 void con_start_headless()
 {
-    if (con.terminal)
-        term_close();
+    con_end();
     bool hook = con.exit_hook;
     con = console_state();
     con.exit_hook = hook;
     con.started = true;
     reset_screen();
+    start_backend(&con_headless_backend);
 }
 
-bool con_is_terminal() { return con.terminal; }
+bool con_is_terminal() { return con.backend->terminal; }
 
 void con_end()
 {
-    if (con.terminal) {
-        con.terminal = false;
-        term_close();
-    }
+    const con_backend *ending = con.backend;
+    con.backend = &con_headless_backend;
+    ending->end();
 }
 
 void con_fatal(const char *message)
@@ -123,7 +115,7 @@ uint8_t *con_screen_memory()
 int con_video_mode()
 {
     ensure_started();
-    return con.terminal ? term_video_mode() : 3;
+    return con.backend->video_mode();
 }
 
 void con_window(int left, int top, int right, int bottom)
@@ -193,14 +185,6 @@ static void next_row()
         scroll_window_up();
 }
 
-static void sound_bell()
-{
-    if (con.terminal)
-        term_bell();
-    else
-        ++con.bells;
-}
-
 static void store_character(uint8_t character)
 {
     uint8_t *target = cell(con.left + con.column - 1, con.top + con.row - 1);
@@ -216,7 +200,7 @@ static void put_one(uint8_t character)
 {
     switch (character) {
     case 7:
-        sound_bell();
+        con.backend->bell();
         return;
     case '\r':
         con.column = 1;
@@ -230,18 +214,20 @@ static void put_one(uint8_t character)
     }
 }
 
+static void write_each(const char *text, void (*put)(uint8_t))
+{
+    ensure_started();
+    for (const char *p = text; *p; ++p)
+        put(static_cast<uint8_t>(*p));
+}
+
 void con_put(int character)
 {
     ensure_started();
     put_one(static_cast<uint8_t>(character));
 }
 
-void con_write(const char *text)
-{
-    ensure_started();
-    for (const char *p = text; *p; ++p)
-        put_one(static_cast<uint8_t>(*p));
-}
+void con_write(const char *text) { write_each(text, put_one); }
 
 void con_put_glyph(int character)
 {
@@ -249,12 +235,7 @@ void con_put_glyph(int character)
     store_character(static_cast<uint8_t>(character));
 }
 
-void con_write_glyphs(const char *text)
-{
-    ensure_started();
-    for (const char *p = text; *p; ++p)
-        store_character(static_cast<uint8_t>(*p));
-}
+void con_write_glyphs(const char *text) { write_each(text, store_character); }
 
 int con_printf(const char *format, ...)
 {
@@ -341,101 +322,50 @@ void con_restore_rect(int left, int top, int right, int bottom, const uint8_t *b
             }
 }
 
+static void draw()
+{
+    con.backend->draw(con.screen, con.left + con.column - 1, con.top + con.row - 1, con.cursor_shape);
+}
+
 void con_flush()
 {
     ensure_started();
-    if (con.terminal)
-        term_draw(con.screen, con.left + con.column - 1, con.top + con.row - 1, con.cursor_shape);
+    draw();
 }
 
-// ---- Headless input ----
-
-static void apply_mouse_event(const script_event &event)
-{
-    con.mouse_buttons = event.code;
-    con.mouse_x = event.x;
-    con.mouse_y = event.y;
-}
-
-// Mouse states at the head of the script happen while a key read waits.
-static void apply_leading_mouse_events()
-{
-    while (!con.script.empty() && con.script.front().is_mouse) {
-        apply_mouse_event(con.script.front());
-        con.script.pop_front();
-    }
-}
-
-static int headless_read_key()
-{
-    con.empty_polls = 0;
-    apply_leading_mouse_events();
-    if (con.script.empty())
-        return 27;
-    int code = con.script.front().code;
-    con.script.pop_front();
-    return code;
-}
-
-static bool headless_key_waiting()
-{
-    if (!con.script.empty() && !con.script.front().is_mouse) {
-        con.empty_polls = 0;
-        return true;
-    }
-    if (++con.empty_polls >= idle_polls_before_esc) {
-        con.empty_polls = 0;
-        apply_leading_mouse_events();
-        return true;
-    }
-    return false;
-}
+// ---- Keys, time, sound: every wait shows the screen first ----
 
 int con_read_key()
 {
     ensure_started();
-    if (!con.terminal)
-        return headless_read_key();
-    con_flush();
-    return term_read_key();
+    draw();
+    return con.backend->read_key();
 }
 
 bool con_key_waiting()
 {
     ensure_started();
-    if (!con.terminal)
-        return headless_key_waiting();
-    con_flush();
-    return term_key_waiting(10);
+    draw();
+    return con.backend->key_waiting(key_poll_wait_ms);
 }
 
 void con_delay(unsigned milliseconds)
 {
     ensure_started();
-    if (!con.terminal) {
-        con.clock += milliseconds;
-        return;
-    }
-    con_flush();
-    term_delay(milliseconds);
+    draw();
+    con.backend->delay(milliseconds);
 }
 
 void con_tone_on(unsigned hertz)
 {
     ensure_started();
-    if (con.terminal) {
-        term_tone_on(hertz);
-        return;
-    }
-    (void)hertz;
-    ++con.tones;
+    con.backend->tone_on(hertz);
 }
 
 void con_tone_off()
 {
     ensure_started();
-    if (con.terminal)
-        term_tone_off();
+    con.backend->tone_off();
 }
 
 // ---- Interrupt requests ----
@@ -444,31 +374,18 @@ static void mouse_driver(con_registers *regs)
 {
     switch (regs->ax) {
     case 0: {
-        int count = con.terminal ? term_mouse_reset() : con.mouse_button_count;
+        int count = con.backend->mouse_reset();
         regs->ax = count > 0 ? 0xFFFF : 0;
         regs->bx = static_cast<uint16_t>(count);
         break;
     }
     case 1:
     case 2:
-        if (con.terminal)
-            term_mouse_pointer(regs->ax == 1);
-        else
-            con.pointer_shown = regs->ax == 1;
+        con.backend->mouse_pointer(regs->ax == 1);
         break;
     case 3:
-        if (con.terminal) {
-            con_flush();
-            regs->bx = static_cast<uint16_t>(term_mouse_read(&regs->cx, &regs->dx));
-        } else {
-            if (!con.script.empty() && con.script.front().is_mouse) {
-                apply_mouse_event(con.script.front());
-                con.script.pop_front();
-            }
-            regs->bx = static_cast<uint16_t>(con.mouse_buttons);
-            regs->cx = con.mouse_x;
-            regs->dx = con.mouse_y;
-        }
+        draw();
+        regs->bx = static_cast<uint16_t>(con.backend->mouse_read(&regs->cx, &regs->dx));
         break;
     default:
         break;
@@ -489,42 +406,5 @@ int con_cursor_shape()
     ensure_started();
     return con.cursor_shape;
 }
-
-// ---- Headless scripting ----
-
-static void script_push(bool is_mouse, int code, int x, int y)
-{
-    ensure_started();
-    con.empty_polls = 0;
-    con.script.push_back({is_mouse, code, static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
-}
-
-void con_script_key(int code) { script_push(false, code & 0xFF, 0, 0); }
-
-void con_script_extended(int scan)
-{
-    script_push(false, 0, 0, 0);
-    script_push(false, scan & 0xFF, 0, 0);
-}
-
-void con_script_text(const char *text)
-{
-    for (const char *p = text; *p; ++p)
-        con_script_key(static_cast<uint8_t>(*p));
-}
-
-void con_script_mouse(int buttons, int x_pixels, int y_pixels) { script_push(true, buttons, x_pixels, y_pixels); }
-
-void con_headless_mouse_buttons(int count)
-{
-    ensure_started();
-    con.mouse_button_count = count;
-}
-
-bool con_headless_pointer_shown() { return con.pointer_shown; }
-int con_headless_bell_count() { return con.bells; }
-int con_headless_tone_count() { return con.tones; }
-unsigned long con_headless_clock() { return con.clock; }
-std::size_t con_headless_pending() { return con.script.size(); }
 
 } // namespace qs

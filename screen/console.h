@@ -1,10 +1,12 @@
 // The console service: 80 x 25 screen memory laid out like PC text memory, a
 // text window with its cursor and attribute, keys, delay, tone, and interrupt
-// requests (cursor shape, mouse driver). Everything above it is portable; two
-// backends sit behind it: the terminal (/dev/tty) and headless (tests, no tty).
+// requests (cursor shape, mouse driver). Everything above it is portable; a
+// backend chosen when it starts sits behind it: the terminal (/dev/tty) or
+// headless (tests, no tty), whose scripting calls come with this header.
 #pragma once
-#include <cstddef>
 #include <cstdint>
+
+#include "screen/headless.h"
 
 namespace qs {
 
@@ -102,22 +104,5 @@ struct con_registers {
 void con_interrupt(int number, con_registers *registers);
 // The cursor shape last set through interrupt 0x10 (0x0607 at start).
 int con_cursor_shape();
-
-// ---- Headless backend: scripted input and recorded output ----
-// Input is one queue in the order scripted. A key read takes the next key; a
-// mouse read (0x33, AX = 3) first applies the next event if it is a mouse
-// state. With the queue empty, a key read gives Esc (27), and a poll of key
-// waiting answers true after 100 empty polls in a row, so no loop waits forever.
-void con_script_key(int code);          // an ASCII key
-void con_script_extended(int scan);     // reads as 0, then scan
-void con_script_text(const char *text); // each byte an ASCII key
-void con_script_mouse(int buttons, int x_pixels, int y_pixels);
-// Button count the mouse reset reports (0: no mouse, the start value).
-void con_headless_mouse_buttons(int count);
-bool con_headless_pointer_shown();
-int con_headless_bell_count();
-int con_headless_tone_count();
-unsigned long con_headless_clock(); // virtual milliseconds passed in delays
-std::size_t con_headless_pending(); // scripted events not yet consumed
 
 } // namespace qs

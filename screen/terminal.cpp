@@ -1,5 +1,5 @@
 // The terminal backend's tty: raw mode on /dev/tty, waiting for input in
-// poll(), the emulated mouse driver, and the restore on every way out (close,
+// poll(), the emulated mouse driver, and the restore on every way out (end,
 // exit, fatal signals, suspend and resume).
 #include "screen/terminal.h"
 
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "screen/console.h"
+#include "screen/console_backend.h"
 #include "screen/term_caps.h"
 #include "screen/term_decoder.h"
 #include "screen/term_writer.h"
@@ -88,7 +89,7 @@ std::size_t enter_length = 0;
 const char mouse_on_bytes[] = "\x1b[?1000h\x1b[?1006h";
 const char mouse_off_bytes[] = "\x1b[?1006l\x1b[?1000l";
 const char cursor_style_reset[] = "\x1b[0 q";
-volatile sig_atomic_t in_use = 0;       // between term_open and term_close
+volatile sig_atomic_t in_use = 0;       // between start and end
 volatile sig_atomic_t taken = 0;        // the terminal is in our modes now
 volatile sig_atomic_t mouse_on = 0;     // mouse reporting requested
 volatile sig_atomic_t cursor_styled = 0; // a cursor style was sent
@@ -550,9 +551,18 @@ static void wait_for_input(int timeout_ms)
         poll(fds, 2, wait);
 }
 
-// ---- The interface ----
+static void close_files()
+{
+    close(tty_fd);
+    tty_fd = -1;
+    close(wake_pipe[0]);
+    close(wake_pipe[1]);
+    wake_pipe[0] = wake_pipe[1] = -1;
+}
 
-bool term_open()
+// ---- The backend (what each function must do: screen/console_backend.h) ----
+
+static bool start(uint8_t *)
 {
     if (term.open)
         return true;
@@ -584,11 +594,7 @@ bool term_open()
     if (tcsetattr(fd, TCSADRAIN, &raw_modes) != 0) {
         in_use = 0;
         uninstall_handlers();
-        close(wake_pipe[0]);
-        close(wake_pipe[1]);
-        wake_pipe[0] = wake_pipe[1] = -1;
-        close(fd);
-        tty_fd = -1;
+        close_files();
         return false;
     }
     write_raw(enter_bytes, enter_length);
@@ -599,7 +605,7 @@ bool term_open()
     return true;
 }
 
-void term_close()
+static void end()
 {
     if (!term.open)
         return;
@@ -612,15 +618,11 @@ void term_close()
     mouse_on = 0;
     uninstall_handlers();
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-    close(tty_fd);
-    tty_fd = -1;
-    close(wake_pipe[0]);
-    close(wake_pipe[1]);
-    wake_pipe[0] = wake_pipe[1] = -1;
+    close_files();
     term = terminal_state();
 }
 
-void term_draw(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape)
+static void draw(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape)
 {
     if (!term.open)
         return;
@@ -646,7 +648,7 @@ void term_draw(const uint8_t *screen, int cursor_column, int cursor_row, int cur
     draw_now();
 }
 
-bool term_key_waiting(int timeout_ms)
+static bool key_waiting(int timeout_ms)
 {
     if (!term.open)
         return false;
@@ -672,7 +674,7 @@ bool term_key_waiting(int timeout_ms)
     }
 }
 
-int term_read_key()
+static int read_key()
 {
     if (!term.open)
         return 27;
@@ -690,7 +692,7 @@ int term_read_key()
     }
 }
 
-void term_delay(unsigned milliseconds)
+static void delay(unsigned milliseconds)
 {
     if (!term.open)
         return;
@@ -704,25 +706,25 @@ void term_delay(unsigned milliseconds)
     }
 }
 
-void term_bell()
+static void bell()
 {
     if (term.open)
         write_out("\a");
 }
 
 // A terminal has no tone of its own pitch: a tone sounds the bell once.
-void term_tone_on(unsigned)
+static void tone_on(unsigned)
 {
     if (term.open && !term.tone)
         write_out("\a");
     term.tone = true;
 }
 
-void term_tone_off() { term.tone = false; }
+static void tone_off() { term.tone = false; }
 
-int term_video_mode() { return term.open && term.caps.colors == 0 ? 7 : 3; }
+static int video_mode() { return term.open && term.caps.colors == 0 ? 7 : 3; }
 
-int term_mouse_reset()
+static int mouse_reset()
 {
     if (!term.open || !term.caps.mouse)
         return 0;
@@ -734,7 +736,7 @@ int term_mouse_reset()
     return 3;
 }
 
-void term_mouse_pointer(bool shown)
+static void mouse_pointer(bool shown)
 {
     if (!term.open || !term.caps.mouse)
         return;
@@ -747,7 +749,7 @@ void term_mouse_pointer(bool shown)
     }
 }
 
-int term_mouse_read(uint16_t *x_pixels, uint16_t *y_pixels)
+static int mouse_read(uint16_t *x_pixels, uint16_t *y_pixels)
 {
     mouse_state state = term.mouse;
     if (term.open) {
@@ -763,5 +765,7 @@ int term_mouse_read(uint16_t *x_pixels, uint16_t *y_pixels)
     *y_pixels = static_cast<uint16_t>((std::min(state.row, 8192) - 1) * 8);
     return state.buttons;
 }
+
+const con_backend term_backend = {.terminal = true, QS_CON_BACKEND_FUNCTIONS};
 
 } // namespace qs

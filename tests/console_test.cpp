@@ -129,12 +129,97 @@ TEST_F(Console, ExtendedKeysReadAsZeroThenScanCode)
     EXPECT_EQ(con_read_key(), 27); // nothing scripted: Esc
 }
 
+// Polls of key waiting that answer false before one answers true.
+int empty_polls_before_true()
+{
+    int polls = 0;
+    while (!con_key_waiting() && polls < 1000)
+        ++polls;
+    return polls;
+}
+
 TEST_F(Console, IdlePollingEventuallyOffersEsc)
 {
     int polls = 0;
     while (!con_key_waiting())
         ASSERT_LT(++polls, 1000);
+    EXPECT_EQ(polls, 99); // the hundredth empty poll in a row answers true
     EXPECT_EQ(con_read_key(), 27);
+    for (int i = 0; i < 50; ++i)
+        con_key_waiting();
+    con_script_key('a'); // a scripted key starts the count again
+    EXPECT_EQ(con_read_key(), 'a');
+    EXPECT_EQ(empty_polls_before_true(), 99);
+}
+
+TEST_F(Console, StartHeadlessPutsEveryPieceOfStateBack)
+{
+    con_window(5, 5, 10, 10);
+    con_goto(2, 2);
+    con_set_attr(0x1F);
+    con_write("x\a");
+    con_registers regs{0x0100, 0, 0x1900, 0};
+    con_interrupt(0x10, &regs);
+    con_headless_mouse_buttons(2);
+    regs = {1, 0, 0, 0};
+    con_interrupt(0x33, &regs);
+    con_script_mouse(1, 16, 24);
+    regs = {3, 0, 0, 0};
+    con_interrupt(0x33, &regs);
+    con_tone_on(440);
+    con_tone_off();
+    con_delay(50);
+    for (int i = 0; i < 50; ++i)
+        con_key_waiting();
+    con_script_key('a');
+    con_script_mouse(2, 8, 8);
+
+    con_start_headless();
+
+    EXPECT_FALSE(con_is_terminal());
+    int left, top, right, bottom;
+    con_get_window(&left, &top, &right, &bottom);
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(top, 1);
+    EXPECT_EQ(right, 80);
+    EXPECT_EQ(bottom, 25);
+    EXPECT_EQ(con_column(), 1);
+    EXPECT_EQ(con_row(), 1);
+    EXPECT_EQ(con_attr(), 7);
+    EXPECT_EQ(con_cursor_shape(), 0x0607);
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column) {
+            ASSERT_EQ(at(column, row).character, ' ') << column << "," << row;
+            ASSERT_EQ(at(column, row).attribute, 7) << column << "," << row;
+        }
+    EXPECT_EQ(con_headless_pending(), 0u);
+    EXPECT_EQ(con_headless_bell_count(), 0);
+    EXPECT_EQ(con_headless_tone_count(), 0);
+    EXPECT_EQ(con_headless_clock(), 0u);
+    EXPECT_FALSE(con_headless_pointer_shown());
+    regs = {3, 0, 0, 0};
+    con_interrupt(0x33, &regs);
+    EXPECT_EQ(regs.bx, 0);
+    EXPECT_EQ(regs.cx, 0);
+    EXPECT_EQ(regs.dx, 0);
+    regs = {0, 0, 0, 0};
+    con_interrupt(0x33, &regs);
+    EXPECT_EQ(regs.ax, 0); // no mouse again
+    EXPECT_EQ(regs.bx, 0);
+    EXPECT_EQ(empty_polls_before_true(), 99);
+}
+
+TEST_F(Console, EndKeepsTheConsoleWorkingHeadlessWithItsScript)
+{
+    con_script_key('q');
+    con_write("\a");
+    con_end();
+    con_end();
+    EXPECT_FALSE(con_is_terminal());
+    EXPECT_EQ(con_headless_bell_count(), 1);
+    EXPECT_EQ(con_read_key(), 'q');
+    con_delay(5);
+    EXPECT_EQ(con_headless_clock(), 5u);
 }
 
 TEST_F(Console, MouseDriverReplaysQueuedStatesInOrder)

@@ -1,0 +1,74 @@
+// The interface between the console (console.cpp) and its backends. The console
+// chooses a backend once, when it starts, and from then on reaches the platform
+// only through these functions; it never asks which backend runs. A backend is
+// one file defining one con_backend object: term_backend (terminal.cpp, the
+// program owns the terminal) and con_headless_backend (headless.cpp, no
+// terminal). Only the console and the backends include this header.
+#pragma once
+#include <cstdint>
+
+namespace qs {
+
+// Screen coordinates are 1-based; screen is the console's screen memory
+// (con_screen_bytes bytes, laid out as console.h says). The console calls a
+// backend's functions only after its start succeeded and until its end, with
+// one exception: the headless backend works without start too (start only
+// resets it), so the console can fall back to it at any time. The console
+// calls draw on con_flush and before every function that may wait (read_key,
+// key_waiting, delay, mouse_read). Only start can fail; the others leave
+// undone what the device cannot do and give the answer stated for that case.
+struct con_backend {
+    // True when the screen is shown on a terminal (con_is_terminal()).
+    bool terminal;
+    // Takes the device and puts the backend's own state at its start values.
+    // The console has blanked screen before; a backend may load into it what
+    // the device already shows. False when the device cannot be had: nothing
+    // is changed then, and the console takes the next backend.
+    bool (*start)(uint8_t *screen);
+    // Gives the device back exactly as start found it. Safe to call more than
+    // once. The console switches to the headless backend before it calls end,
+    // so console calls made afterwards (at exit, after a fatal error) work.
+    void (*end)();
+    // Shows screen with the cursor at (cursor_column, cursor_row) in
+    // cursor_shape (hidden when the 0x2000 bit is set or its first scan line
+    // is below its last). Sends only what differs from what is shown; a
+    // backend with nothing to show does nothing.
+    void (*draw)(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape);
+    // True when a key byte is there to be read; otherwise it may wait up to
+    // timeout_ms for one, and gives false when none came. A backend whose
+    // read_key never waits may answer true with nothing there, so that a
+    // polling loop ends (headless does after 100 empty polls in a row).
+    bool (*key_waiting)(int timeout_ms);
+    // The next key byte, waiting for one: 0 then the scan code for an extended
+    // key. With no input left to come (a hung-up terminal, an empty script)
+    // it gives Esc (27) at once.
+    int (*read_key)();
+    // Lets milliseconds pass (headless: on its virtual clock), taking in
+    // input meanwhile.
+    void (*delay)(unsigned milliseconds);
+    void (*bell)();
+    // A tone from tone_on until tone_off (a terminal has no pitch of its own:
+    // it rings the bell once).
+    void (*tone_on)(unsigned hertz);
+    void (*tone_off)();
+    // 3 for colour, 7 for monochrome.
+    int (*video_mode)();
+    // The mouse driver. mouse_reset gives the button count, 0 when there is no
+    // mouse.
+    int (*mouse_reset)();
+    void (*mouse_pointer)(bool shown);
+    // The oldest button change not yet read, or the current state when there is
+    // none: buttons (bit 0 left, bit 1 right, bit 2 middle) as the result, the
+    // position in pixels, 8 to a cell, in *x_pixels and *y_pixels.
+    int (*mouse_read)(uint16_t *x_pixels, uint16_t *y_pixels);
+};
+
+} // namespace qs
+
+// A backend file defines the functions above as statics of the same names,
+// then its object:
+//     const con_backend term_backend = {.terminal = true, QS_CON_BACKEND_FUNCTIONS};
+#define QS_CON_BACKEND_FUNCTIONS                                                                        \
+    .start = start, .end = end, .draw = draw, .key_waiting = key_waiting, .read_key = read_key,           \
+    .delay = delay, .bell = bell, .tone_on = tone_on, .tone_off = tone_off, .video_mode = video_mode,     \
+    .mouse_reset = mouse_reset, .mouse_pointer = mouse_pointer, .mouse_read = mouse_read

@@ -1,0 +1,157 @@
+// The headless backend: the script queue, the mouse driver's state, the
+// counted bells and tones and the virtual clock, in one struct reset by start.
+#include "screen/headless.h"
+
+#include <deque>
+
+#include "screen/console.h"
+#include "screen/console_backend.h"
+
+namespace qs {
+
+namespace {
+
+struct script_event {
+    bool is_mouse;
+    int code; // key byte, or mouse buttons
+    uint16_t x, y;
+};
+
+struct headless_state {
+    std::deque<script_event> script;
+    int empty_polls = 0;
+    int mouse_button_count = 0;
+    bool pointer_shown = false;
+    int mouse_buttons = 0;
+    uint16_t mouse_x = 0, mouse_y = 0;
+    int bells = 0;
+    int tones = 0;
+    unsigned long clock = 0;
+};
+
+headless_state headless;
+
+// Empty polls after which a key-waiting test answers true, so that a program
+// polling for a key that no script will bring ends instead of spinning.
+constexpr int idle_polls_before_esc = 100;
+
+} // namespace
+
+static bool mouse_event_next() { return !headless.script.empty() && headless.script.front().is_mouse; }
+
+static void apply_next_mouse_event()
+{
+    const script_event &event = headless.script.front();
+    headless.mouse_buttons = event.code;
+    headless.mouse_x = event.x;
+    headless.mouse_y = event.y;
+    headless.script.pop_front();
+}
+
+// Mouse states at the head of the script happen while a key read waits.
+static void apply_leading_mouse_events()
+{
+    while (mouse_event_next())
+        apply_next_mouse_event();
+}
+
+// ---- The backend ----
+
+static bool start(uint8_t *)
+{
+    headless = headless_state();
+    return true;
+}
+
+static void end() {}
+
+static void draw(const uint8_t *, int, int, int) {}
+
+static bool key_waiting(int)
+{
+    if (!headless.script.empty() && !headless.script.front().is_mouse) {
+        headless.empty_polls = 0;
+        return true;
+    }
+    if (++headless.empty_polls >= idle_polls_before_esc) {
+        headless.empty_polls = 0;
+        apply_leading_mouse_events();
+        return true;
+    }
+    return false;
+}
+
+static int read_key()
+{
+    headless.empty_polls = 0;
+    apply_leading_mouse_events();
+    if (headless.script.empty())
+        return 27;
+    int code = headless.script.front().code;
+    headless.script.pop_front();
+    return code;
+}
+
+static void delay(unsigned milliseconds) { headless.clock += milliseconds; }
+
+static void bell() { ++headless.bells; }
+
+static void tone_on(unsigned) { ++headless.tones; }
+
+static void tone_off() {}
+
+static int video_mode() { return 3; }
+
+static int mouse_reset() { return headless.mouse_button_count; }
+
+static void mouse_pointer(bool shown) { headless.pointer_shown = shown; }
+
+static int mouse_read(uint16_t *x_pixels, uint16_t *y_pixels)
+{
+    if (mouse_event_next())
+        apply_next_mouse_event();
+    *x_pixels = headless.mouse_x;
+    *y_pixels = headless.mouse_y;
+    return headless.mouse_buttons;
+}
+
+const con_backend con_headless_backend = {.terminal = false, QS_CON_BACKEND_FUNCTIONS};
+
+// ---- Scripting and inspection ----
+
+static void script_push(bool is_mouse, int code, int x, int y)
+{
+    con_start(); // a script before any other console call starts the console
+    headless.empty_polls = 0;
+    headless.script.push_back({is_mouse, code, static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
+}
+
+void con_script_key(int code) { script_push(false, code & 0xFF, 0, 0); }
+
+void con_script_extended(int scan)
+{
+    script_push(false, 0, 0, 0);
+    script_push(false, scan & 0xFF, 0, 0);
+}
+
+void con_script_text(const char *text)
+{
+    for (const char *p = text; *p; ++p)
+        con_script_key(static_cast<uint8_t>(*p));
+}
+
+void con_script_mouse(int buttons, int x_pixels, int y_pixels) { script_push(true, buttons, x_pixels, y_pixels); }
+
+void con_headless_mouse_buttons(int count)
+{
+    con_start();
+    headless.mouse_button_count = count;
+}
+
+bool con_headless_pointer_shown() { return headless.pointer_shown; }
+int con_headless_bell_count() { return headless.bells; }
+int con_headless_tone_count() { return headless.tones; }
+unsigned long con_headless_clock() { return headless.clock; }
+std::size_t con_headless_pending() { return headless.script.size(); }
+
+} // namespace qs
