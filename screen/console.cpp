@@ -20,6 +20,7 @@ namespace {
 struct console_state {
     bool started = false;
     bool exit_hook = false; // kept by the reset: atexit takes a hook once
+    bool headless_chosen = false; // con_start_headless: never take a terminal
     const con_backend *backend = &con_headless_backend;
     uint8_t screen[con_screen_bytes];
     int left = 1, top = 1, right = con_columns, bottom = con_rows;
@@ -84,12 +85,31 @@ void con_start_headless()
     bool hook = con.exit_hook;
     con = console_state();
     con.exit_hook = hook;
+    con.headless_chosen = true;
     con.started = true;
     reset_screen();
     start_backend(&con_headless_backend);
 }
 
 bool con_is_terminal() { return con.backend->terminal; }
+
+bool con_take()
+{
+    if (!con.started)
+        return con_start();
+    if (con.backend->terminal || con.headless_chosen)
+        return con.backend->terminal;
+    if (!start_backend(&term_backend))
+        return false;
+    register_exit_hook();
+    return true;
+}
+
+void con_size(int *columns, int *rows)
+{
+    ensure_started();
+    con.backend->size(columns, rows);
+}
 
 void con_end()
 {

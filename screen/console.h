@@ -24,6 +24,15 @@ bool con_start();
 // cursor (1, 1), empty script, clock 0. For tests and programs with no terminal.
 void con_start_headless();
 bool con_is_terminal();
+// Takes the terminal for a program that gave it back with con_end (or never
+// had it): the terminal backend starts again when standard input is a
+// terminal, keeping screen memory, window, cursor and attribute as they are.
+// True when the terminal backend runs. After con_start_headless the console
+// stays headless: it is false then and nothing changes.
+bool con_take();
+// The size of the device in cells now: the terminal's, or 80 x 25 headless
+// (tests can set it). Help needs at least con_columns x con_rows.
+void con_size(int *columns, int *rows);
 // Leaves the terminal exactly as it was found (modes, cursor, mouse reporting,
 // normal screen). Safe to call more than once; also runs at exit and on fatal
 // signals. After it, the console keeps working headless.

@@ -61,6 +61,8 @@ struct con_backend {
     // none: buttons (bit 0 left, bit 1 right, bit 2 middle) as the result, the
     // position in pixels, 8 to a cell, in *x_pixels and *y_pixels.
     int (*mouse_read)(uint16_t *x_pixels, uint16_t *y_pixels);
+    // The device's size in cells now (a terminal can be resized at any time).
+    void (*size)(int *columns, int *rows);
 };
 
 } // namespace qs
@@ -71,4 +73,4 @@ struct con_backend {
 #define QS_CON_BACKEND_FUNCTIONS                                                                        \
     .start = start, .end = end, .draw = draw, .key_waiting = key_waiting, .read_key = read_key,           \
     .delay = delay, .bell = bell, .tone_on = tone_on, .tone_off = tone_off, .video_mode = video_mode,     \
-    .mouse_reset = mouse_reset, .mouse_pointer = mouse_pointer, .mouse_read = mouse_read
+    .mouse_reset = mouse_reset, .mouse_pointer = mouse_pointer, .mouse_read = mouse_read, .size = size

@@ -27,6 +27,7 @@ struct headless_state {
     int bells = 0;
     int tones = 0;
     unsigned long clock = 0;
+    int columns = con_columns, rows = con_rows;
 };
 
 headless_state headless;
@@ -66,6 +67,12 @@ static bool start(uint8_t *)
 static void end() {}
 
 static void draw(const uint8_t *, int, int, int) {}
+
+static void size(int *columns, int *rows)
+{
+    *columns = headless.columns;
+    *rows = headless.rows;
+}
 
 static bool key_waiting(int)
 {
@@ -146,6 +153,13 @@ void con_headless_mouse_buttons(int count)
 {
     con_start();
     headless.mouse_button_count = count;
+}
+
+void con_headless_size(int columns, int rows)
+{
+    con_start();
+    headless.columns = columns;
+    headless.rows = rows;
 }
 
 bool con_headless_pointer_shown() { return headless.pointer_shown; }

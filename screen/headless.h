@@ -22,6 +22,8 @@ void con_script_text(const char *text); // each byte an ASCII key
 void con_script_mouse(int buttons, int x_pixels, int y_pixels);
 // Button count the mouse reset reports (0: no mouse, the start value).
 void con_headless_mouse_buttons(int count);
+// The size the headless device reports (80 x 25 at start).
+void con_headless_size(int columns, int rows);
 bool con_headless_pointer_shown();
 int con_headless_bell_count();
 int con_headless_tone_count();

@@ -622,6 +622,14 @@ static void end()
     term = terminal_state();
 }
 
+static void size(int *columns, int *rows)
+{
+    if (term.open)
+        query_size();
+    *columns = term.width;
+    *rows = term.height;
+}
+
 static void draw(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape)
 {
     if (!term.open)
