@@ -70,8 +70,4 @@ std::FILE *help_file();
 // Text", "Unable to Allocate Buffer Space", ...).
 int help_show(const char *topic);
 
-// Tests: colours and beep back at their defaults (explode and cursor shape
-// belong to the window library).
-void help_reset_settings();
-
 } // namespace qs

@@ -8,7 +8,7 @@
 #include "engine/reader.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
-#include "screen/window.h"
+#include "screen/zones.h"
 
 namespace qs {
 
@@ -46,7 +46,7 @@ int help_open(const char *path, int use_mouse, beep_callback beep)
         mouse_init();
         mouse_hide();
     } else {
-        mouse_in_use = 0;
+        mouse_stop();
     }
     help_set_beep(beep);
     return 1;
@@ -56,10 +56,10 @@ void help_close()
 {
     topic_index_free();
     link_list_free();
-    if (mouse_in_use) {
+    if (mouse_in_use()) {
         zone_clear();
         mouse_hide();
-        mouse_in_use = 0;
+        mouse_stop();
     }
     help_hook = nullptr;
     help_set_beep(nullptr);

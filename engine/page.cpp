@@ -5,21 +5,25 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/display.h"
 #include "engine/help.h"
+#include "engine/key_bar.h"
+#include "engine/page_internal.h"
 #include "engine/reader.h"
 #include "format/alloc.h"
 #include "format/markup.h"
 #include "screen/console.h"
+#include "screen/keys.h"
 #include "screen/label.h"
 #include "screen/mouse.h"
-#include "screen/window.h"
+#include "screen/zones.h"
 
 namespace qs {
 
 namespace {
 
 struct page_state {
-    int page_start[help_max_pages] = {};
+    int page_start[markup_pages_max] = {};
     int last_page = 0;
     link_entry *first = nullptr;
     link_entry *current = nullptr;
@@ -27,11 +31,8 @@ struct page_state {
 
 page_state pages;
 
-// The page's text window: the help window's inside less a blank column on
-// either side.
-constexpr int text_left = 7, text_top = 4, text_right = 72, text_bottom = 21;
-// The bottom frame line in the text window's rows.
-constexpr int footer_row = 19;
+// "Page 1 of 9": eleven characters that end in the text window's last column.
+constexpr int page_label_column = markup_text_columns - 10;
 // A line is copied with its line feed and a zero into the work line; the
 // rest of a longer line is dropped.
 constexpr int work_line_size = 80;
@@ -41,8 +42,6 @@ constexpr std::size_t keyword_room = sizeof(link_entry::keyword) - 1;
 constexpr std::size_t shown_room = sizeof(link_entry::shown_text) - 1;
 
 } // namespace
-
-static int attribute(int background, int foreground) { return (background * 16 + foreground) & 0xFF; }
 
 link_entry *link_first() { return pages.first; }
 link_entry *link_current() { return pages.current; }
@@ -58,6 +57,12 @@ void link_list_free()
     }
     pages.first = nullptr;
     pages.current = nullptr;
+}
+
+void page_reset()
+{
+    link_list_free();
+    pages = page_state();
 }
 
 static void copy_cut(char *field, std::size_t room, const char *begin, std::size_t length)
@@ -92,13 +97,8 @@ static void add_link(const char *keyword, std::size_t keyword_length, const char
     }
     link->next = pages.first;
     pages.current = link;
-    if (mouse_in_use)
+    if (mouse_in_use())
         add_link_zone(link);
-}
-
-void link_add(const char *keyword, const char *shown_text, int column, int row)
-{
-    add_link(keyword, std::strlen(keyword), shown_text, std::strlen(shown_text), column, row);
 }
 
 void link_highlight(link_entry *link, int on)
@@ -107,9 +107,10 @@ void link_highlight(link_entry *link, int on)
         return;
     const display_colors &c = help_colors();
     con_goto(link->column, link->row);
-    con_set_attr(on == 1 ? attribute(c.select_bg, c.select_fg) : attribute(c.window_bg, c.link_fg));
+    con_set_attr(on == 1 ? display_attribute(c.select_bg, c.select_fg)
+                         : display_attribute(c.window_bg, c.link_fg));
     con_write_glyphs(link->shown_text);
-    con_set_attr(attribute(c.window_bg, c.text_fg));
+    con_set_attr(display_attribute(c.window_bg, c.text_fg));
 }
 
 // Text from the help file: only its line feeds move the cursor; every other
@@ -117,8 +118,8 @@ void link_highlight(link_entry *link, int on)
 static void write_range(const char *begin, const char *end)
 {
     for (; begin < end; ++begin) {
-        if (*begin == '\n')
-            con_put('\n');
+        if (*begin == markup_line_feed)
+            con_put(markup_line_feed);
         else
             con_put_glyph(static_cast<uint8_t>(*begin));
     }
@@ -130,23 +131,24 @@ void help_render_line(const char *line)
     const char *end = line + std::strlen(line);
     const char *rest = line;
     for (;;) {
-        const char *tilde = std::strchr(rest, '~');
+        const char *tilde = std::strchr(rest, markup_link);
         if (!tilde)
             break;
         const char *link_text = tilde + 1;
-        const char *quote = std::strchr(link_text, '"');
+        const char *quote = std::strchr(link_text, markup_quote);
         const char *shown, *shown_end, *keyword_end, *after;
         if (quote) {
             // The first quote after the tilde opens the shown text, wherever it stands.
             shown = quote + 1;
-            shown_end = std::strchr(shown, '"');
-            after = shown_end ? std::strchr(shown_end + 1, '~') : nullptr;
+            shown_end = std::strchr(shown, markup_quote);
+            after = shown_end ? std::strchr(shown_end + 1, markup_link) : nullptr;
             keyword_end = link_text;
-            while (keyword_end < end && *keyword_end != '"' && !markup_is_space(static_cast<unsigned char>(*keyword_end)))
+            while (keyword_end < end && *keyword_end != markup_quote &&
+                   !markup_is_space(static_cast<unsigned char>(*keyword_end)))
                 ++keyword_end;
         } else {
             shown = link_text;
-            shown_end = std::strchr(link_text, '~');
+            shown_end = std::strchr(link_text, markup_link);
             after = shown_end;
             keyword_end = shown_end;
         }
@@ -172,15 +174,15 @@ void help_render_line(const char *line)
 static int line_length(const uint8_t *text)
 {
     const uint8_t *p = text;
-    while (*p && *p != '\n')
+    while (*p && *p != markup_line_feed)
         ++p;
-    return static_cast<int>(p - text) + (*p == '\n' ? 1 : 0);
+    return static_cast<int>(p - text) + (*p == markup_line_feed ? 1 : 0);
 }
 
 bool help_load_topic(uint8_t *text, uint32_t offset)
 {
     std::FILE *file = help_file();
-    std::memset(text, 0, help_text_size);
+    std::memset(text, 0, markup_text_buffer);
     if (file && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0)
         lzw_expand_topic(file, text); // no tables: one empty page, already reported
     pages.page_start[0] = 0;
@@ -189,10 +191,10 @@ bool help_load_topic(uint8_t *text, uint32_t offset)
     int position = 0;
     while (text[position] != 0) {
         position += line_length(text + position);
-        int p = counter / help_page_lines;
+        int p = counter / markup_page_lines;
         if (p != pages.last_page && text[position] != 0) {
             pages.last_page = p;
-            if (p == help_max_pages) {
+            if (p == markup_pages_max) {
                 pages.last_page = 0;
                 win_message(0, 10, "Number of Pages Exceeded");
                 return false;
@@ -206,22 +208,25 @@ bool help_load_topic(uint8_t *text, uint32_t offset)
 
 int help_page_count() { return pages.last_page + 1; }
 
-static void add_key_bar_zones()
-{
-    zone_add("AltF1", 5, 21, 25, 25);
-    zone_add("RET", 41, 55, 25, 25);
-    zone_add("PICK", 24, 38, 25, 25);
-    zone_add("ESC", 58, 76, 25, 25);
-}
-
 static void add_footer_zones(int page)
 {
     if (pages.last_page == 0)
         return;
-    if (page > 0)
-        zone_add("PgUp", page == pages.last_page ? 62 : 57, page == pages.last_page ? 65 : 60, footer_row, footer_row);
+    if (page > 0) {
+        bool last = page == pages.last_page;
+        zone_add("PgUp", last ? 62 : 57, last ? 65 : 60, display_footer_row, display_footer_row);
+    }
     if (page < pages.last_page)
-        zone_add("PgDn", 62, 65, footer_row, footer_row);
+        zone_add("PgDn", 62, 65, display_footer_row, display_footer_row);
+}
+
+int help_footer_key(const char *label)
+{
+    if (std::strcmp(label, "PgUp") == 0)
+        return input_pgup;
+    if (std::strcmp(label, "PgDn") == 0)
+        return input_pgdn;
+    return input_none;
 }
 
 static const char *footer_label(int page)
@@ -237,10 +242,10 @@ static const char *footer_label(int page)
 
 void help_page_zones(int page)
 {
-    if (!mouse_in_use)
+    if (!mouse_in_use())
         return;
     zone_clear();
-    add_key_bar_zones();
+    key_bar_add_zones();
     add_footer_zones(page);
     link_entry *link = pages.first;
     while (link) {
@@ -254,33 +259,34 @@ void help_draw_page(const uint8_t *text, int page)
     const display_colors &c = help_colors();
     if (page < 0 || page > pages.last_page)
         return;
-    if (mouse_in_use) {
+    if (mouse_in_use()) {
         zone_clear();
-        add_key_bar_zones();
+        key_bar_add_zones();
     }
     con_clear();
-    con_set_attr(attribute(c.window_bg, c.frame_fg));
-    con_window(text_left, text_top, text_right, text_bottom);
-    con_goto(56, 1);
-    // Eleven characters that end in the window's last column: the cursor wraps
-    // to the first column of row 2, where the page's first line goes.
+    con_set_attr(display_attribute(c.window_bg, c.frame_fg));
+    con_window(display_text_window.left, display_text_window.top, display_text_window.right,
+               display_text_window.bottom);
+    con_goto(page_label_column, 1);
+    // The label ends in the window's last column: the cursor wraps to the
+    // first column of row 2, where the page's first line goes.
     con_printf("Page %d of %d", page + 1, pages.last_page + 1);
     win_footer(footer_label(page));
-    if (mouse_in_use)
+    if (mouse_in_use())
         add_footer_zones(page);
-    con_set_attr(attribute(c.window_bg, c.text_fg));
+    con_set_attr(display_attribute(c.window_bg, c.text_fg));
     link_list_free();
     int position = pages.page_start[page];
-    for (int line = 0; line < help_page_lines && text[position] != 0; ++line) {
+    for (int line = 0; line < markup_page_lines && text[position] != 0; ++line) {
         int length = line_length(text + position);
-        bool has_line_feed = text[position + length - 1] == '\n';
+        bool has_line_feed = text[position + length - 1] == markup_line_feed;
         int kept = has_line_feed ? length - 1 : length;
         if (kept > work_line_room)
             kept = work_line_room;
         char work[work_line_size];
         std::memcpy(work, text + position, static_cast<std::size_t>(kept));
         if (has_line_feed)
-            work[kept++] = '\n';
+            work[kept++] = markup_line_feed;
         work[kept] = 0;
         help_render_line(work);
         position += length;

@@ -5,9 +5,10 @@
 
 #include <cstring>
 
+#include "engine/reader_internal.h"
 #include "format/alloc.h"
-#include "format/markup.h"
 #include "format/lzw.h"
+#include "format/markup.h"
 #include "screen/console.h"
 #include "screen/label.h"
 
@@ -30,6 +31,9 @@ struct reader_state {
 };
 
 reader_state reader;
+
+// The decoder's string stack; a string that does not fit is a broken stream.
+constexpr int stack_size = 1000;
 
 } // namespace
 
@@ -102,10 +106,16 @@ std::optional<uint32_t> topic_find(const char *name)
 
 // ---- Decoder ----
 
-void lzw_reader_reset()
+static void empty_bit_reader()
 {
     reader.bits = 0;
     reader.count = 0;
+}
+
+void reader_reset()
+{
+    topic_index_free();
+    reader = reader_state();
 }
 
 int lzw_get_code(std::FILE *file)
@@ -123,13 +133,17 @@ int lzw_get_code(std::FILE *file)
     reader.bits <<= 12;
     reader.count -= 12;
     if (code == lzw_end_code)
-        lzw_reader_reset();
+        empty_bit_reader();
     return code;
 }
 
-uint8_t *lzw_code_string(uint8_t *at, int code)
+// During an expansion: writes the string of code backwards from at (its last
+// byte first) and returns the position of its first byte. nullptr when code
+// is not a byte and not an entry of this expansion, or when its string would
+// run past the end of the string stack; nothing is written past it.
+static uint8_t *code_string(uint8_t *at, int code)
 {
-    uint8_t *end = reader.stack + lzw_stack_size;
+    uint8_t *end = reader.stack + stack_size;
     if (!reader.stack || at < reader.stack)
         return nullptr;
     // Only entries written in this expansion are followed. Each entry's prefix
@@ -160,7 +174,7 @@ static void free_tables()
 // zero, and the rest of a longer topic is dropped.
 static void put_text(uint8_t *text, int *length, uint8_t value)
 {
-    if (*length < help_text_size - 1)
+    if (*length < markup_text_buffer - 1)
         text[(*length)++] = value;
 }
 
@@ -180,11 +194,11 @@ static lzw_result expand(std::FILE *file, uint8_t *text)
             return lzw_result::expanded;
         uint8_t *p;
         if (code < reader.next_code) {
-            p = lzw_code_string(reader.stack, code);
+            p = code_string(reader.stack, code);
         } else if (code == reader.next_code) {
             // The string being defined: the previous string and its own first byte.
             reader.stack[0] = first;
-            p = lzw_code_string(reader.stack + 1, old);
+            p = code_string(reader.stack + 1, old);
         } else {
             p = nullptr;
         }
@@ -204,10 +218,10 @@ static lzw_result expand(std::FILE *file, uint8_t *text)
 
 lzw_result lzw_expand_topic_checked(std::FILE *file, uint8_t *text)
 {
-    std::memset(text, 0, help_text_size);
+    std::memset(text, 0, markup_text_buffer);
     reader.prefix = static_cast<uint16_t *>(alloc_get(lzw_table_slots * sizeof(uint16_t)));
     reader.byte = static_cast<uint8_t *>(alloc_get(lzw_table_slots));
-    reader.stack = static_cast<uint8_t *>(alloc_get(lzw_stack_size));
+    reader.stack = static_cast<uint8_t *>(alloc_get(stack_size));
     if (!reader.prefix || !reader.byte || !reader.stack) {
         free_tables();
         win_message(0, 10, "Unable to Allocate Table Space");
@@ -217,7 +231,7 @@ lzw_result lzw_expand_topic_checked(std::FILE *file, uint8_t *text)
     lzw_result result = expand(file, text);
     free_tables();
     if (result == lzw_result::broken)
-        lzw_reader_reset();
+        empty_bit_reader();
     return result;
 }
 

@@ -2,6 +2,7 @@
 // public help_hook. They belong to no open file and outlive help_close.
 #include "engine/help.h"
 
+#include "engine/settings_internal.h"
 #include "screen/console.h"
 #include "screen/window.h"
 

@@ -19,14 +19,16 @@ constexpr int markup_line_read = 79;
 constexpr int markup_line_buffer = markup_line_read + 2;
 
 constexpr int markup_name_max = 18;        // characters in a topic name
-constexpr int markup_header_max = 20;      // header line cut after its name, '.' and line feed included
+// A header line: its '.', the name and its line feed.
+constexpr int markup_header_max = 1 + markup_name_max + 1;
 constexpr int markup_keyword_max = 20;     // characters between a link's tilde and its first quote or tilde
 constexpr int markup_shown_text_max = 30;  // characters of a shown text
 constexpr int markup_counted_max = 65;     // counted characters of a text line
 constexpr int markup_text_columns = 66;    // width of the viewer's text area
-constexpr int markup_page_lines = 16;
+constexpr int markup_page_lines = 16;      // text lines on one page of the viewer
 constexpr int markup_pages_max = 9;        // so at most 144 lines a topic
-constexpr int markup_text_buffer = 10000;  // a topic's text and a zero byte must fit
+// The viewer's text buffer: a topic's text and at least one zero byte after it.
+constexpr int markup_text_buffer = 10000;
 
 constexpr const char *markup_default_topic = "_DEFAULT"; // shown for a missing topic
 constexpr const char *markup_index_topic = "INDEX";      // shown when none is asked for

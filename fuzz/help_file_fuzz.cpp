@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/library_reset.h"
 #include "engine/reader.h"
-#include "screen/console.h"
-#include "screen/window.h"
+#include "engine/reader_internal.h"
+#include "format/markup.h"
 
 using namespace qs;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const std::string path = "/tmp/help_file_fuzz_" + std::to_string(::getpid()) + ".hlp";
-    con_start_headless();
-    win_reset();
+    library_reset();
     std::FILE *out = std::fopen(path.c_str(), "wb");
     if (!out)
         return 0;
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (topic_index_load(path.c_str()) == 1) {
         std::FILE *file = std::fopen(path.c_str(), "rb");
-        std::vector<uint8_t> text(help_text_size);
+        std::vector<uint8_t> text(markup_text_buffer);
         for (const topic_entry *entry = topic_index_head(); file && entry; entry = entry->next) {
             topic_find(entry->name);
             if (std::fseek(file, static_cast<long>(entry->offset), SEEK_SET) == 0)
@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (file)
             std::fclose(file);
     }
-    topic_index_free();
-    lzw_reader_reset();
+    reader_reset();
     std::remove(path.c_str());
     return 0;
 }

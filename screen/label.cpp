@@ -1,10 +1,11 @@
-// Window labels, the status line and the one-line message box. Labels and the
-// status line keep nothing; the message box lives for one call.
+// Window labels, the status line and the one-line message box. Labels keep
+// nothing, the status line keeps its row; the message box lives for one call.
 #include "screen/label.h"
 
 #include <cstring>
 
 #include "screen/console.h"
+#include "screen/label_internal.h"
 #include "screen/window.h"
 
 namespace qs {
@@ -51,16 +52,22 @@ void win_write_at(int column, int row, const char *text)
 }
 
 // A frame label keeps to the cells between the corners of its frame line, so
-// that it never lands on cells the window does not cover.
+// that it never lands on cells the window does not cover: the characters of
+// text that fit in room cells.
+static int label_length(const char *text, int room)
+{
+    int length = static_cast<int>(std::strlen(text));
+    if (length > room)
+        length = room > 0 ? room : 0;
+    return length;
+}
+
 void win_title(const char *text)
 {
     const popup_window *w = win_top();
     if (!w || !text)
         return;
-    int room = w->width - 2;
-    int length = static_cast<int>(std::strlen(text));
-    if (length > room)
-        length = room > 0 ? room : 0;
+    int length = label_length(text, w->width - 2);
     write_cells(w->left + (w->width - length + 2) / 2 - 1, w->top, text, static_cast<std::size_t>(length));
 }
 
@@ -69,13 +76,12 @@ void win_footer(const char *text)
     const popup_window *w = win_top();
     if (!w || !text)
         return;
-    int room = w->width - 3;
-    int length = static_cast<int>(std::strlen(text));
-    if (length > room)
-        length = room > 0 ? room : 0;
+    int length = label_length(text, w->width - 3);
     write_cells(w->left + (w->width - length - 1) - 1, w->top + w->inner_rows + 1, text,
                 static_cast<std::size_t>(length));
 }
+
+void label_reset() { label = label_state(); }
 
 int win_status_row(int row)
 {

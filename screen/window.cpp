@@ -6,11 +6,11 @@
 
 #include "format/alloc.h"
 #include "screen/console.h"
+#include "screen/mouse.h"
+#include "screen/window_internal.h"
+#include "screen/zones.h"
 
 namespace qs {
-
-int win_frame_style = 1;
-int mouse_in_use = 0;
 
 namespace {
 
@@ -20,7 +20,6 @@ struct window_state {
     popup_window *top = nullptr;
     int explode = 0;
     int cursor_shape = 0x0607;
-    hot_zone *zones = nullptr; // the most recently added zone
 };
 
 window_state win;
@@ -115,10 +114,7 @@ void win_init(int attribute, int character)
 void win_reset()
 {
     free_windows();
-    zone_clear();
     win = window_state();
-    win_frame_style = 1;
-    mouse_in_use = 0;
 }
 
 void win_put_char(int character, int row, int column)
@@ -172,7 +168,7 @@ void win_open(int left, int top, int right, int bottom, int frame_colour, int ba
         }
     }
 
-    if (mouse_in_use)
+    if (mouse_in_use())
         zone_clear();
 
     win_select_inside();
@@ -212,20 +208,7 @@ void win_set_cursor(int shape)
 
 int win_cursor_shape() { return win.cursor_shape; }
 
-void zone_clear()
-{
-    while (win.zones) {
-        hot_zone *next = win.zones->next;
-        alloc_free(win.zones);
-        win.zones = next;
-    }
-}
-
 popup_window *win_top() { return win.top; }
-
-hot_zone *zone_first() { return win.zones; }
-
-void zone_set_first(hot_zone *zone) { win.zones = zone; }
 
 void win_select_inside()
 {
@@ -250,13 +233,12 @@ void win_draw()
     // A window narrower or lower than 3 cells has no room for the growing
     // outline; it opens at once.
     if (win.explode && w->width >= 3 && w->inner_rows >= 1) {
-        win_explode(w->left, w->top, right, bottom);
+        win_explode(w->left, w->top, right, bottom, win_frame_single);
     } else {
         int l, t, r, b;
         if (inside_on_screen(&l, &t, &r, &b))
             con_clear();
-        win_frame_style = 1;
-        win_draw_frame(w->left, w->top, right, bottom);
+        win_draw_frame(w->left, w->top, right, bottom, win_frame_single);
     }
     for (int column = w->left + 1; column <= w->outer_right; ++column)
         shade(column, w->outer_bottom);
@@ -264,15 +246,15 @@ void win_draw()
         shade(w->outer_right, row);
 }
 
-void win_draw_frame(int left, int top, int right, int bottom)
+void win_draw_frame(int left, int top, int right, int bottom, int style)
 {
     frame_glyphs glyphs;
-    if (win_frame_style == 1) {
+    if (style == win_frame_single) {
         glyphs = single_line;
-    } else if (win_frame_style == 2) {
+    } else if (style == win_frame_double) {
         glyphs = double_line;
     } else {
-        auto s = static_cast<uint8_t>(win_frame_style);
+        auto s = static_cast<uint8_t>(style);
         glyphs = {s, s, s, s, s, s};
     }
     win_put_char(glyphs.top_left, top, left);
@@ -295,7 +277,7 @@ static int toward(int side, int target)
     return side < target ? side + 1 : side > target ? side - 1 : side;
 }
 
-void win_explode(int left, int top, int right, int bottom)
+void win_explode(int left, int top, int right, int bottom, int style)
 {
     int cx = (left + right) / 2;
     int cy = (top + bottom) / 2;
@@ -305,15 +287,12 @@ void win_explode(int left, int top, int right, int bottom)
     // or more; the moves below reach the window's sides from either side.
     int l = cx - 1, t = cy - 1, r = cx + 1, b = cy + 1;
     do {
-        int style = win_frame_style;
-        win_frame_style = ' ';
-        win_draw_frame(l, t, r, b);
-        win_frame_style = style;
+        win_draw_frame(l, t, r, b, ' ');
         l = toward(l, left);
         r = toward(r, right);
         t = toward(t, top);
         b = toward(b, bottom);
-        win_draw_frame(l, t, r, b);
+        win_draw_frame(l, t, r, b, style);
         con_delay(5);
     } while (l != left || r != right || t != top || b != bottom);
 }

@@ -5,23 +5,22 @@
 // ('?') asks for one between two actions.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/help.h"
-#include "engine/navigation.h"
+#include "engine/library_reset.h"
 #include "engine/page.h"
+#include "engine/page_internal.h"
 #include "engine/reader.h"
 #include "format/alloc.h"
 #include "screen/console.h"
-#include "screen/label.h"
 #include "screen/mouse.h"
-#include "screen/window.h"
+#include "screen/zones_internal.h"
 #include "tests/help_file_writer.h"
+#include "tests/library_fixture.h"
 
 using namespace qs;
 
@@ -142,27 +141,20 @@ constexpr int link_attr = 0x70;     // black on light grey
 constexpr int selected_attr = 0x5E; // yellow on magenta
 constexpr int frame_attr = 0x71;
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public LibraryTest {
 protected:
     void SetUp() override
     {
-        con_start_headless();
-        win_reset();
-        mouse_reset();
-        help_close();
-        help_reset_settings();
-        alloc_fail_after(-1);
+        LibraryTest::SetUp();
         rec = recorder();
-        dir_ = std::filesystem::path(::testing::TempDir()) /
-               ("engine_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
     }
-    void TearDown() override
+
+    // The library and the recorder at their start values: for each test, and
+    // for each row of a table of cases.
+    void restart()
     {
-        alloc_fail_after(-1);
-        help_close();
-        std::filesystem::remove_all(dir_);
+        library_reset();
+        rec = recorder();
     }
 
     // Writes the topics as a help file and opens it with the recording beep.
@@ -173,7 +165,7 @@ protected:
         if (mouse)
             con_headless_mouse_buttons(3);
         ASSERT_EQ(help_open(path.c_str(), mouse ? 1 : 0, record_beep), 1);
-        ASSERT_EQ(mouse_in_use, mouse ? 1 : 0);
+        ASSERT_EQ(mouse_in_use(), mouse);
     }
 
     // Runs help_show on topic and returns the scripted events it left unread.
@@ -182,8 +174,6 @@ protected:
         EXPECT_EQ(help_show(topic), 0);
         return con_headless_pending();
     }
-
-    std::filesystem::path dir_;
 };
 
 // A screen that help_show must leave exactly as it found it.
@@ -346,7 +336,7 @@ TEST_F(EngineTest, PageCountsAndFooters)
     };
     for (const page_case c : {page_case{1, 1}, {16, 1}, {17, 2}, {48, 3}, {144, 9}}) {
         SCOPED_TRACE(c.lines);
-        SetUp();
+        restart();
         open({{"INDEX", lines(c.lines)}});
         snap();
         for (int p = 1; p < c.pages; ++p) {
@@ -372,7 +362,6 @@ TEST_F(EngineTest, PageCountsAndFooters)
                 EXPECT_EQ(page_line(s, on_page + 1), padded(""));
             }
         }
-        TearDown();
     }
 }
 
@@ -389,8 +378,7 @@ TEST_F(EngineTest, TooManyLinesShowsNumberOfPagesExceededAndLeaves)
     EXPECT_TRUE(state_now() == before);
 
     // The same through a link: the display leaves from there.
-    help_close();
-    SetUp();
+    restart();
     open({{"INDEX", "~BIG~\n"}, {"BIG", lines(145)}});
     enter();
     snap();
@@ -424,15 +412,14 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
+        clear_text_window();
+    }
+    // The page's text window, blank; no link recorded.
+    void clear_text_window()
+    {
         con_window(7, 4, 72, 21);
         con_set_attr(text_attr);
         con_clear();
-        link_list_free();
-    }
-    void TearDown() override
-    {
-        link_list_free();
-        EngineTest::TearDown();
     }
     std::vector<link_entry> links()
     {
@@ -500,7 +487,8 @@ TEST_F(RenderTest, DamagedAndOverlongMarkup)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
-        SetUp();
+        restart();
+        clear_text_window();
         con_goto(1, 2);
         help_render_line(c.line);
         EXPECT_EQ(text_at(screen_now(), 7, 5, 66), padded(c.shown));
@@ -510,7 +498,6 @@ TEST_F(RenderTest, DamagedAndOverlongMarkup)
             EXPECT_EQ(all[i].keyword, c.links[i].first);
             EXPECT_EQ(all[i].shown_text, c.links[i].second);
         }
-        TearDown();
     }
 }
 
@@ -753,11 +740,15 @@ TEST_F(EngineTest, RightClickLeaves)
     EXPECT_EQ(show("INDEX"), 2u);
     EXPECT_TRUE(rec.shots.empty());
     EXPECT_TRUE(state_now() == before);
-    // The zones of the last page stay until help_close.
-    EXPECT_NE(zone_first(), nullptr);
+    // The zones of the last page stay until help_close: its link, then the key
+    // bar's, last added first.
+    std::vector<std::string> labels;
+    for (const hot_zone *zone = zone_first(); zone; zone = zone->next)
+        labels.push_back(zone->label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"A", "ESC", "PICK", "RET", "AltF1"}));
     help_close();
     EXPECT_EQ(zone_first(), nullptr);
-    EXPECT_EQ(mouse_in_use, 0);
+    EXPECT_FALSE(mouse_in_use());
 }
 
 TEST_F(EngineTest, MouseStillWorksAfterNoHelpAvailable)
@@ -784,7 +775,7 @@ TEST_F(EngineTest, WithoutMouseNoZonesAreKept)
     std::string path = (dir_ / "m.hlp").string();
     ASSERT_TRUE(write_help_file(path, {{"INDEX", "~A~\n" + lines(30)}}));
     ASSERT_EQ(help_open(path.c_str(), 2, record_beep), 1);
-    EXPECT_EQ(mouse_in_use, 0);
+    EXPECT_FALSE(mouse_in_use());
     click(7, 5);
     esc();
     show("INDEX");
@@ -869,7 +860,7 @@ TEST_F(EngineTest, OpenAndClose)
     EXPECT_EQ(topic_index_head(), nullptr);
 }
 
-TEST_F(EngineTest, TopicNameIsCutTo29Characters)
+TEST_F(EngineTest, OverlongTopicNameShowsTheDefault)
 {
     open({{"INDEX", "index\n"}, {"_DEFAULT", "default\n"}});
     snap();

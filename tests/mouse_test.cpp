@@ -8,11 +8,14 @@
 #include <sstream>
 #include <string>
 
+#include "engine/library_reset.h"
 #include "format/alloc.h"
 #include "screen/console.h"
-#include "screen/label.h"
+#include "screen/keys.h"
 #include "screen/mouse.h"
 #include "screen/window.h"
+#include "screen/zones.h"
+#include "screen/zones_internal.h"
 
 using namespace qs;
 
@@ -28,19 +31,11 @@ class MouseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        con_start_headless();
-        win_reset();
-        mouse_reset();
-        alloc_fail_after(-1);
+        library_reset();
         con_headless_mouse_buttons(3);
         ASSERT_EQ(mouse_init(), 3);
     }
-    void TearDown() override
-    {
-        alloc_fail_after(-1);
-        win_reset();
-        mouse_reset();
-    }
+    void TearDown() override { library_reset(); }
 };
 
 TEST_F(MouseTest, ResetUsesTheMouseOnlyWithOneToThreeButtons)
@@ -50,10 +45,16 @@ TEST_F(MouseTest, ResetUsesTheMouseOnlyWithOneToThreeButtons)
     } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {4, 0, 0}, {0xFFFF, 0, 0}};
     for (const auto &x : cases) {
         SCOPED_TRACE(x.reported);
-        mouse_in_use = 1 - x.in_use;
+        // From the other state, so that the reset has to set this one.
+        if (x.in_use) {
+            mouse_stop();
+        } else {
+            con_headless_mouse_buttons(1);
+            ASSERT_EQ(mouse_init(), 1);
+        }
         con_headless_mouse_buttons(x.reported);
         EXPECT_EQ(mouse_init(), x.result);
-        EXPECT_EQ(mouse_in_use, x.in_use);
+        EXPECT_EQ(mouse_in_use(), x.in_use == 1);
     }
 }
 
@@ -94,8 +95,8 @@ TEST_F(MouseTest, LeftClickInTheHelpWindowIsRecordedRelativeToIt)
     press(0, 20, 10);
     EXPECT_EQ(input_get(), input_none);
     EXPECT_EQ(input_get(), input_click);
-    EXPECT_EQ(zone_first()->click_column, 14);
-    EXPECT_EQ(zone_first()->click_row, 7);
+    EXPECT_EQ(zone_last_click().column, 14);
+    EXPECT_EQ(zone_last_click().row, 7);
     ASSERT_NE(zone_hit(), nullptr);
     EXPECT_STREQ(zone_hit()->label, "link");
     EXPECT_EQ(input_get(), input_none);
@@ -111,8 +112,8 @@ TEST_F(MouseTest, ClicksOutsideTheTopWindowAreRecordedInScreenCells)
     press(0, 10, 25);
     EXPECT_EQ(input_get(), input_none);
     EXPECT_EQ(input_get(), input_click);
-    EXPECT_EQ(zone_first()->click_column, 10);
-    EXPECT_EQ(zone_first()->click_row, 25);
+    EXPECT_EQ(zone_last_click().column, 10);
+    EXPECT_EQ(zone_last_click().row, 25);
     ASSERT_NE(zone_hit(), nullptr);
     EXPECT_STREQ(zone_hit()->label, "key bar");
 
@@ -143,8 +144,8 @@ TEST_F(MouseTest, ClickOnTheShadowCountsAsInsideTheWindow)
         press(0, x.column, x.row);
         EXPECT_EQ(input_get(), input_none);
         EXPECT_EQ(input_get(), input_click);
-        EXPECT_EQ(zone_first()->click_column, x.recorded_column) << x.column << "," << x.row;
-        EXPECT_EQ(zone_first()->click_row, x.recorded_row) << x.column << "," << x.row;
+        EXPECT_EQ(zone_last_click().column, x.recorded_column) << x.column << "," << x.row;
+        EXPECT_EQ(zone_last_click().row, x.recorded_row) << x.column << "," << x.row;
     }
 }
 
@@ -189,7 +190,7 @@ TEST_F(MouseTest, KeysAreReadWhileTheLeftButtonIsHeld)
     EXPECT_EQ(input_get(), 'x');
     EXPECT_EQ(input_get(), input_pgdn);
     EXPECT_EQ(input_get(), input_click);
-    EXPECT_EQ(zone_first()->click_column, 31);
+    EXPECT_EQ(zone_last_click().column, 31);
 }
 
 TEST_F(MouseTest, RightPressGivesUpTheLeftPress)
@@ -306,6 +307,7 @@ TEST_F(MouseTest, LongLabelsKeepTwentyNineCharacters)
     } cases[] = {{0, 0}, {1, 1}, {29, 29}, {30, 29}, {45, 29}};
     for (const auto &x : cases) {
         std::string label = base.substr(0, x.length);
+        zone_record_click(7, 9); // forgotten by the next zone_add
         zone_add(label.c_str(), 1, 2, 3, 4);
         hot_zone *zone = zone_first();
         EXPECT_EQ(std::string(zone->label), base.substr(0, x.kept));
@@ -313,8 +315,8 @@ TEST_F(MouseTest, LongLabelsKeepTwentyNineCharacters)
         EXPECT_EQ(zone->last_column, 2);
         EXPECT_EQ(zone->first_row, 3);
         EXPECT_EQ(zone->last_row, 4);
-        EXPECT_EQ(zone->click_column, 0);
-        EXPECT_EQ(zone->click_row, 0);
+        EXPECT_EQ(zone_last_click().column, 0);
+        EXPECT_EQ(zone_last_click().row, 0);
     }
 }
 
@@ -325,7 +327,7 @@ TEST_F(MouseTest, OpeningAWindowEmptiesTheZonesWhileTheMouseIsInUse)
     win_open(10, 5, 30, 10, 15, 1, 1);
     EXPECT_EQ(zone_first(), nullptr);
 
-    mouse_in_use = 0;
+    mouse_stop();
     zone_add("c", 1, 2, 3, 3);
     win_open(12, 6, 30, 10, 15, 1, 1);
     ASSERT_NE(zone_first(), nullptr);

@@ -3,8 +3,6 @@
 // and on files that qsmake writes.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +14,14 @@
 #include <vector>
 
 #include "engine/reader.h"
+#include "engine/reader_internal.h"
 #include "format/alloc.h"
 #include "format/lzw.h"
+#include "format/markup.h"
 #include "screen/console.h"
 #include "screen/window.h"
 #include "tests/help_file_writer.h"
+#include "tests/library_fixture.h"
 
 using namespace qs;
 
@@ -29,27 +30,8 @@ namespace {
 using bytes = std::vector<uint8_t>;
 
 
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public LibraryTest {
 protected:
-    void SetUp() override
-    {
-        con_start_headless();
-        win_reset();
-        topic_index_free();
-        lzw_reader_reset();
-        alloc_fail_after(-1);
-        dir_ = std::filesystem::path(::testing::TempDir()) /
-               ("reader_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override
-    {
-        alloc_fail_after(-1);
-        topic_index_free();
-        std::filesystem::remove_all(dir_);
-    }
-
     std::string write_file(const std::string &name, const bytes &content)
     {
         std::string path = (dir_ / name).string();
@@ -57,8 +39,6 @@ protected:
         out.write(reinterpret_cast<const char *>(content.data()), static_cast<std::streamsize>(content.size()));
         return path;
     }
-
-    std::filesystem::path dir_;
 };
 
 // The two-topic file of the help file layout: INDEX (abab LF) and SETUP (aaaa LF).
@@ -124,7 +104,7 @@ std::string text_of(const std::vector<uint8_t> &buffer)
 // Expands the topic at offset of the open file, reporting a broken stream.
 lzw_result expand_at(std::FILE *file, long offset, std::vector<uint8_t> *text)
 {
-    text->assign(help_text_size, 0xAA);
+    text->assign(markup_text_buffer, 0xAA);
     std::fseek(file, offset, SEEK_SET);
     return lzw_expand_topic_checked(file, text->data());
 }
@@ -132,8 +112,8 @@ lzw_result expand_at(std::FILE *file, long offset, std::vector<uint8_t> *text)
 // What the display's buffer holds for a text: its first 9999 bytes, then zeros.
 std::vector<uint8_t> expected_buffer(const std::string &text)
 {
-    std::vector<uint8_t> buffer(help_text_size, 0);
-    std::size_t n = std::min<std::size_t>(text.size(), help_text_size - 1);
+    std::vector<uint8_t> buffer(markup_text_buffer, 0);
+    std::size_t n = std::min<std::size_t>(text.size(), markup_text_buffer - 1);
     std::memcpy(buffer.data(), text.data(), n);
     return buffer;
 }
@@ -323,7 +303,7 @@ TEST_F(ReaderTest, BitReaderTakesBytesPastTheEndAsOnes)
     std::fseek(file, 0, SEEK_SET);
     EXPECT_EQ(lzw_get_code(file), 0x061);
     std::fclose(file);
-    lzw_reader_reset();
+    reader_reset();
 
     // A stream cut before its end code still ends, with what it held.
     path = write_file("cut2.bin", {0x06, 0x10, 0x62});
@@ -363,12 +343,12 @@ TEST_F(ReaderTest, BrokenStreamsAreRefusedWithoutFollowingUnwrittenEntries)
         std::FILE *file = std::fopen(path.c_str(), "rb");
         std::vector<uint8_t> text;
         EXPECT_EQ(expand_at(file, 0, &text), c.result);
-        EXPECT_EQ(text[help_text_size - 1], 0);
+        EXPECT_EQ(text[markup_text_buffer - 1], 0);
         // Whatever happened, the reader is empty for the next topic.
         std::fseek(file, 0, SEEK_SET);
         EXPECT_EQ(lzw_get_code(file), c.codes[0]);
         std::fclose(file);
-        lzw_reader_reset();
+        reader_reset();
     }
 }
 
@@ -383,7 +363,7 @@ TEST_F(ReaderTest, LongestFittingChainFillsTheBufferAndStops)
     std::FILE *file = std::fopen(path.c_str(), "rb");
     std::vector<uint8_t> text;
     ASSERT_EQ(expand_at(file, 0, &text), lzw_result::expanded);
-    EXPECT_TRUE(text == expected_buffer(std::string(help_text_size, 'a')));
+    EXPECT_TRUE(text == expected_buffer(std::string(markup_text_buffer, 'a')));
     std::fclose(file);
 }
 
@@ -394,7 +374,7 @@ TEST_F(ReaderTest, BrokenStreamEndsTheProgramWithStatusOne)
         {
             ::dup2(2, 1); // the message goes to standard output
             std::FILE *file = std::fopen(path.c_str(), "rb");
-            std::vector<uint8_t> text(help_text_size);
+            std::vector<uint8_t> text(markup_text_buffer);
             lzw_expand_topic(file, text.data());
             std::exit(0);
         },
@@ -407,18 +387,18 @@ TEST_F(ReaderTest, TableAllocationFailureLeavesTextEmptyAndFileUnread)
     std::FILE *file = std::fopen(path.c_str(), "rb");
     for (int fail = 0; fail < 3; ++fail) {
         SCOPED_TRACE(fail);
-        std::vector<uint8_t> text(help_text_size, 0xAA);
+        std::vector<uint8_t> text(markup_text_buffer, 0xAA);
         std::fseek(file, 72, SEEK_SET);
         unsigned long before = con_headless_clock();
         alloc_fail_after(fail);
         EXPECT_EQ(lzw_expand_topic(file, text.data()), 0);
         alloc_fail_after(-1);
-        EXPECT_TRUE(text == std::vector<uint8_t>(help_text_size, 0));
+        EXPECT_TRUE(text == std::vector<uint8_t>(markup_text_buffer, 0));
         EXPECT_EQ(std::ftell(file), 72);
         EXPECT_EQ(con_headless_clock() - before, 1000u); // "Unable to Allocate Table Space"
     }
     std::fseek(file, 72, SEEK_SET);
-    std::vector<uint8_t> text(help_text_size);
+    std::vector<uint8_t> text(markup_text_buffer);
     EXPECT_EQ(lzw_expand_topic(file, text.data()), 1);
     EXPECT_EQ(text_of(text), "abab\n");
     std::fclose(file);

@@ -7,14 +7,17 @@
 #include <cstdio>
 
 #include "screen/console.h"
+#include "screen/keys.h"
 #include "screen/label.h"
 #include "screen/mouse.h"
 #include "screen/window.h"
+#include "screen/zones.h"
+#include "screen/zones_internal.h"
 
 using namespace qs;
 
-// Clicks are recorded in the first zone; one zone over the whole screen keeps
-// them (opening a window with the mouse in use empties the list).
+// Clicks are kept only while there is a zone; one zone over the whole screen
+// keeps them (opening a window with the mouse in use empties the list).
 static void keep_clicks()
 {
     zone_add("screen", -80, 80, -25, 25);
@@ -41,7 +44,7 @@ int main()
     char line[80];
     std::snprintf(line, sizeof line, "mouse buttons: %d", buttons);
     show_line(4, line);
-    if (mouse_in_use) {
+    if (mouse_in_use()) {
         keep_clicks();
         mouse_show();
     }
@@ -57,19 +60,19 @@ int main()
                 win_message(0, 10, "No Help Available");
             while (!con_key_waiting());
             input_get(); // the key that ended the messages
-            if (mouse_in_use)
+            if (mouse_in_use())
                 keep_clicks();
             show_line(6, "messages done");
             continue;
         }
         if (code == input_click && zone_first())
-            std::snprintf(line, sizeof line, "click at %d,%d", zone_first()->click_column, zone_first()->click_row);
+            std::snprintf(line, sizeof line, "click at %d,%d", zone_last_click().column, zone_last_click().row);
         else
             std::snprintf(line, sizeof line, "key %d", code);
         show_line(6, line);
     }
 
-    if (mouse_in_use)
+    if (mouse_in_use())
         mouse_hide();
     win_close();
     con_end();

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/library_reset.h"
 #include "format/alloc.h"
 #include "screen/console.h"
 #include "screen/label.h"
-#include "screen/mouse.h"
 #include "screen/window.h"
+#include "screen/window_internal.h"
 
 using namespace qs;
 
@@ -132,19 +133,8 @@ void expect_window(const console_snapshot &before, int left, int top, int right,
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        con_start_headless();
-        win_reset();
-        mouse_reset();
-        win_status_row(25);
-        alloc_fail_after(-1);
-    }
-    void TearDown() override
-    {
-        alloc_fail_after(-1);
-        win_reset();
-    }
+    void SetUp() override { library_reset(); }
+    void TearDown() override { library_reset(); }
 };
 
 TEST_F(WindowTest, HelpWindowSavesItsRectangleAndDrawsFrameInsideAndShadow)
@@ -214,15 +204,13 @@ TEST_F(WindowTest, GrowingAnimationTakesItsStepsAndEndsAsTheDirectPath)
     for (const explode_case &x : cases) {
         SCOPED_TRACE(testing::Message() << x.frame.left << "," << x.frame.top << "-" << x.frame.right << ","
                                         << x.frame.bottom);
-        con_start_headless();
-        win_reset();
+        library_reset();
         fill_pattern();
         win_open(x.frame.left, x.frame.top, x.frame.right, x.frame.bottom, 14, 2, 1);
         console_snapshot direct = snapshot();
         EXPECT_EQ(con_headless_clock(), 0u);
 
-        con_start_headless();
-        win_reset();
+        library_reset();
         fill_pattern();
         console_snapshot before = snapshot();
         EXPECT_EQ(win_set_explode(1), 1);
@@ -238,11 +226,11 @@ TEST_F(WindowTest, GrowingAnimationTakesItsStepsAndEndsAsTheDirectPath)
     }
 }
 
-TEST_F(WindowTest, AnimationKeepsTheFrameStyleInForce)
+TEST_F(WindowTest, AnimationEndsOnTheFrameStyleItIsGiven)
 {
-    win_frame_style = 2;
-    win_set_explode(1);
-    win_open(10, 5, 20, 9, 15, 0, 1);
+    fill_pattern();
+    win_explode(10, 5, 20, 9, win_frame_double);
+    EXPECT_EQ(con_headless_clock(), 5u * 4);
     EXPECT_EQ(char_at(10, 5), 0xC9);
     EXPECT_EQ(char_at(20, 5), 0xBB);
     EXPECT_EQ(char_at(10, 9), 0xC8);
@@ -250,11 +238,15 @@ TEST_F(WindowTest, AnimationKeepsTheFrameStyleInForce)
     EXPECT_EQ(char_at(15, 5), 0xCD);
     EXPECT_EQ(char_at(10, 7), 0xBA);
     EXPECT_EQ(char_at(15, 7), ' ');
-    // The direct path always draws the single line.
-    win_set_explode(0);
-    win_open(30, 5, 40, 9, 15, 0, 1);
-    EXPECT_EQ(char_at(30, 5), 0xDA);
-    EXPECT_EQ(win_frame_style, 1);
+    // Opening a window draws the single line, growing or not.
+    for (int explode : {1, 0}) {
+        SCOPED_TRACE(explode);
+        win_set_explode(explode);
+        win_open(30, 5, 40, 9, 15, 0, 1);
+        EXPECT_EQ(char_at(30, 5), 0xDA);
+        EXPECT_EQ(char_at(35, 5), 0xC4);
+        win_close();
+    }
 }
 
 TEST_F(WindowTest, FrameStylesGiveTheirCharacters)
@@ -271,11 +263,9 @@ TEST_F(WindowTest, FrameStylesGiveTheirCharacters)
     };
     for (const style_case &x : cases) {
         SCOPED_TRACE(x.style);
-        con_start_headless();
-        win_reset();
+        library_reset();
         con_set_attr(0x4E);
-        win_frame_style = x.style;
-        win_draw_frame(2, 2, 6, 5);
+        win_draw_frame(2, 2, 6, 5, x.style);
         EXPECT_EQ(char_at(2, 2), x.top_left);
         EXPECT_EQ(char_at(6, 2), x.top_right);
         EXPECT_EQ(char_at(2, 5), x.bottom_left);
@@ -441,8 +431,7 @@ TEST_F(WindowTest, TinyWindowsOpenWithoutAnimationAndCloseCleanly)
     const rect frames[] = {{10, 10, 10, 10}, {10, 10, 11, 11}, {10, 10, 11, 14}, {10, 10, 20, 11}};
     for (const rect &f : frames) {
         SCOPED_TRACE(testing::Message() << f.right - f.left + 1 << " x " << f.bottom - f.top + 1);
-        con_start_headless();
-        win_reset();
+        library_reset();
         fill_pattern();
         console_snapshot before = snapshot();
         win_set_explode(1);
@@ -697,8 +686,7 @@ TEST_F(WindowTest, MessageTextsThatDoNotFitAreCutToTheScreen)
     };
     for (const message_case &x : cases) {
         SCOPED_TRACE(x.length);
-        con_start_headless();
-        win_reset();
+        library_reset();
         fill_pattern();
         console_snapshot before = snapshot();
         std::string text;

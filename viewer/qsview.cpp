@@ -4,9 +4,9 @@
 // Exit status 0 once the help display has ended, 1 when the arguments are
 // missing or the help file cannot be opened.
 #include <cstdio>
-#include <cstring>
 
 #include "engine/help.h"
+#include "format/markup.h"
 #include "screen/console.h"
 
 using namespace qs;
@@ -33,8 +33,7 @@ int main(int argc, char **argv)
         std::printf("Unable to Open File: %s\n", path);
         return 1;
     }
-    char topic[30] = {};
-    std::strncpy(topic, argc == 3 ? argv[2] : "INDEX", sizeof topic - 1);
+    const char *topic = argc == 3 ? argv[2] : markup_index_topic;
 
     con_text_background(1);
     con_clear();

@@ -1,0 +1,12 @@
+// One reset for tests: the whole help library back at its start values.
+#pragma once
+
+namespace qs {
+
+// The headless console restarted (con_start_headless); no window, hot zone,
+// open help file, topic index, link or page table; the mouse not in use, its
+// pointer hidden; status lines on row 25; default colours and beep; no
+// allocation made to fail. Records still held are freed.
+void library_reset();
+
+} // namespace qs

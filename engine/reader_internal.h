@@ -1,0 +1,24 @@
+// The decoder's steps, for the fuzz harness and tests, and the reader's reset.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+namespace qs {
+
+enum class lzw_result {
+    expanded,  // the text is in the buffer
+    no_tables, // "Unable to Allocate Table Space" was shown; the text is empty
+    broken,    // the code stream is damaged; the text holds what came before
+};
+
+// lzw_expand_topic, reporting a broken stream by its result instead of ending
+// the program. The bit reader is empty after every call.
+lzw_result lzw_expand_topic_checked(std::FILE *file, uint8_t *text);
+// The next 12-bit code of file. Bytes past the end of the file count as 0xFF,
+// so a cut stream still reaches an end code. After the end code the reader
+// drops whatever it read beyond it and starts empty.
+int lzw_get_code(std::FILE *file);
+// No topic index and an empty bit reader, as at start.
+void reader_reset();
+
+} // namespace qs
