@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/reader.h"
+
 namespace qs {
 
 // The help display's ten colours (0 to 15), in the order help_set_colors
@@ -61,6 +63,15 @@ int help_open(const char *path, int use_mouse, beep_callback beep);
 // zones, mouse use, help_hook, the beep and the file; drops waiting keys.
 // Harmless when nothing is open.
 void help_close();
+
+// For hosts that keep their terminal between calls (the public interface):
+// help_open without touching the console (no delay, no message box, no
+// mouse), giving the reason on failure; the engine then stays closed. The
+// caller starts the mouse, if it wants one, when help is shown.
+index_result help_open_quiet(const char *path, beep_callback beep);
+// help_close without reading waiting keys: the console is left alone unless
+// the mouse is still in use.
+void help_close_quiet();
 // The open help file, or nullptr.
 std::FILE *help_file();
 
@@ -69,5 +80,14 @@ std::FILE *help_file();
 // every case; problems are shown in message boxes ("No Help File", "No Help
 // Text", "Unable to Allocate Buffer Space", ...).
 int help_show(const char *topic);
+
+enum class show_result {
+    shown,     // the display ran until the user left
+    no_memory, // "Unable to Allocate Buffer Space" was shown instead
+    no_file,   // "No Help File" was shown instead
+    no_topic,  // "No Help Text" was shown instead: no such topic and no _DEFAULT
+};
+// help_show, saying what happened.
+show_result help_show_result(const char *topic);
 
 } // namespace qs

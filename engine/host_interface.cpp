@@ -5,6 +5,13 @@
 
 #include "engine/help.h"
 
+#include "engine/library_reset.h"
+#include "engine/reader.h"
+#include "format/markup.h"
+#include "screen/console.h"
+#include "screen/mouse.h"
+#include "screen/zones.h"
+
 namespace qs {
 namespace {
 
@@ -16,35 +23,89 @@ constexpr const char version_text[] =
 #undef QS_STRINGIFY
 #undef QS_STRINGIFY_
 
+// What the host asked for between shows: applied when help is shown, since
+// the library holds no terminal until then.
+struct host_state {
+    bool use_mouse = false;
+    int cursor_shape = -1; // -1: none asked for
+};
+
+host_state host;
+
+// Shows topic with the terminal taken; gives back what the show set up.
+int show_on_terminal(const char *topic)
+{
+    int columns, rows;
+    con_size(&columns, &rows);
+    if (columns < con_columns || rows < con_rows)
+        return QS_TOO_SMALL;
+    if (host.cursor_shape >= 0)
+        help_set_cursor(host.cursor_shape);
+    if (host.use_mouse) {
+        mouse_init();
+        mouse_hide();
+    }
+    show_result result = help_show_result(topic);
+    if (mouse_in_use()) {
+        zone_clear();
+        mouse_stop();
+    }
+    return result == show_result::shown ? QS_OK : QS_NO_MEMORY;
+}
+
 } // namespace
+
+void host_interface_reset() { host = host_state(); }
+
 } // namespace qs
+
+using namespace qs;
 
 extern "C" {
 
-const char *qs_version(void) { return qs::version_text; }
+const char *qs_version(void) { return version_text; }
 
 int qs_open(const char *path, int use_mouse, qs_beep_function beep)
 {
-    return qs::help_open(path, use_mouse, beep) == 1 ? QS_OK : QS_CANNOT_OPEN;
+    host.use_mouse = use_mouse == 1;
+    switch (help_open_quiet(path, beep)) {
+    case index_result::loaded:
+        return QS_OK;
+    case index_result::cannot_open:
+        return QS_CANNOT_OPEN;
+    case index_result::damaged:
+        return QS_DAMAGED;
+    case index_result::no_memory:
+        break;
+    }
+    return QS_NO_MEMORY;
 }
 
 int qs_show(const char *topic)
 {
-    qs::help_show(topic);
-    return QS_OK;
+    if (!help_file())
+        return QS_NO_FILE;
+    if (!topic_find(topic) && !topic_find(markup_default_topic))
+        return QS_NO_TOPIC;
+    if (!con_take())
+        return QS_NO_TERMINAL;
+    int result = show_on_terminal(topic);
+    // The terminal goes back to the host as it was found.
+    con_end();
+    return result;
 }
 
-void qs_close(void) { qs::help_close(); }
+void qs_close(void) { help_close_quiet(); }
 
 void qs_set_colors(int frame, int title, int text, int window_background, int selected, int selected_background,
                    int link, int bar_background, int bar_text, int bar_keys)
 {
-    qs::help_set_colors(frame, title, text, window_background, selected, selected_background, link, bar_background,
-                        bar_text, bar_keys);
+    help_set_colors(frame, title, text, window_background, selected, selected_background, link, bar_background,
+                    bar_text, bar_keys);
 }
 
-void qs_set_explode(int on) { qs::help_set_explode(on); }
+void qs_set_explode(int on) { help_set_explode(on); }
 
-void qs_set_cursor(int shape) { qs::help_set_cursor(shape); }
+void qs_set_cursor(int shape) { host.cursor_shape = shape & 0xFFFF; }
 
 } // extern "C"

@@ -28,6 +28,7 @@ void library_reset()
     reader_reset();
     page_reset();
     help_reset_settings();
+    host_interface_reset();
 }
 
 } // namespace qs

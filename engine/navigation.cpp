@@ -240,7 +240,7 @@ static void restore_caller(const caller_state *s)
     con_restore_rect(1, display_key_bar_row, con_columns, display_key_bar_row, s->bar_row);
 }
 
-int help_show(const char *topic)
+show_result help_show_result(const char *topic)
 {
     caller_state caller;
     save_caller(&caller);
@@ -249,9 +249,10 @@ int help_show(const char *topic)
     if (!d.text) {
         win_message(0, 10, "Unable to Allocate Buffer Space");
         restore_caller(&caller);
-        return 0;
+        return show_result::no_memory;
     }
     std::optional<uint32_t> found;
+    show_result missing = show_result::no_file;
     if (!help_file()) {
         win_message(0, 10, "No Help File");
     } else {
@@ -259,13 +260,14 @@ int help_show(const char *topic)
         found = topic_find(topic);
         if (!found)
             found = topic_find(markup_default_topic);
+        missing = show_result::no_topic;
         if (!found)
             win_message(0, 10, "No Help Text");
     }
     if (!found) {
         alloc_free(d.text);
         restore_caller(&caller);
-        return 0;
+        return missing;
     }
     d.topic = *found;
     push_history(&d, 0); // the bottom marker; without it going back simply beeps
@@ -293,6 +295,12 @@ int help_show(const char *topic)
     if (opened)
         win_close();
     restore_caller(&caller);
+    return show_result::shown;
+}
+
+int help_show(const char *topic)
+{
+    help_show_result(topic);
     return 0;
 }
 

@@ -58,19 +58,34 @@ const topic_entry *topic_index_head() { return reader.index; }
 
 int topic_index_load(const char *path)
 {
+    switch (topic_index_read(path)) {
+    case index_result::loaded:
+        return 1;
+    case index_result::cannot_open:
+        return 0;
+    case index_result::damaged:
+    case index_result::no_memory:
+        break;
+    }
+    win_message(0, 10, "Error Reading Header");
+    return 0;
+}
+
+index_result topic_index_read(const char *path)
+{
     topic_index_free();
     std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
     if (!file)
-        return 0;
+        return index_result::cannot_open;
     for (;;) {
         auto *entry = static_cast<topic_entry *>(alloc_get(sizeof(topic_entry)));
         uint8_t record[topic_record_size];
         if (!entry || std::fread(record, 1, sizeof record, file) != sizeof record) {
+            index_result failure = entry ? index_result::damaged : index_result::no_memory;
             alloc_free(entry);
-            win_message(0, 10, "Error Reading Header");
             topic_index_free();
             std::fclose(file);
-            return 0;
+            return failure;
         }
         if (record[0] == 0) {
             // The terminator ends the header and is not kept.
@@ -84,7 +99,7 @@ int topic_index_load(const char *path)
         reader.index = entry;
     }
     std::fclose(file);
-    return 1;
+    return index_result::loaded;
 }
 
 std::optional<uint32_t> topic_find(const char *name)

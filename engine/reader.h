@@ -16,6 +16,15 @@ namespace qs {
 // record cannot be allocated or read whole before the terminator record:
 // "Error Reading Header" in a message box, and the index is left empty.
 int topic_index_load(const char *path);
+
+enum class index_result {
+    loaded,
+    cannot_open, // the file cannot be opened
+    damaged,     // a record is cut short before the terminator record
+    no_memory,   // a record cannot be allocated
+};
+// topic_index_load without a message box: what happened, as a result.
+index_result topic_index_read(const char *path);
 // Frees every entry; the index is empty afterwards.
 void topic_index_free();
 // The newest entry (the last record of the file), or nullptr.

@@ -98,7 +98,7 @@ bool con_take()
     if (!con.started)
         return con_start();
     if (con.backend->terminal || con.headless_chosen)
-        return con.backend->terminal;
+        return true;
     if (!start_backend(&term_backend))
         return false;
     register_exit_hook();

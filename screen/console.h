@@ -27,8 +27,8 @@ bool con_is_terminal();
 // Takes the terminal for a program that gave it back with con_end (or never
 // had it): the terminal backend starts again when standard input is a
 // terminal, keeping screen memory, window, cursor and attribute as they are.
-// True when the terminal backend runs. After con_start_headless the console
-// stays headless: it is false then and nothing changes.
+// True when the console can show something: the terminal backend runs, or
+// the program chose headless with con_start_headless (tests), which it keeps.
 bool con_take();
 // The size of the device in cells now: the terminal's, or 80 x 25 headless
 // (tests can set it). Help needs at least con_columns x con_rows.

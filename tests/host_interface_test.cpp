@@ -1,0 +1,106 @@
+// The public C interface on the headless console: the result codes a host
+// acts on, and a screen left as it was on every way out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "quillscope.h"
+#include "screen/console.h"
+#include "screen/mouse.h"
+#include "tests/help_file_writer.h"
+#include "tests/library_fixture.h"
+
+using namespace qs;
+
+namespace {
+
+class HostInterfaceTest : public LibraryTest {
+protected:
+    std::string write(const std::vector<topic_text> &topics)
+    {
+        std::string path = (dir_ / "host.hlp").string();
+        EXPECT_TRUE(write_help_file(path, topics));
+        return path;
+    }
+
+    static std::vector<uint8_t> screen_now()
+    {
+        const uint8_t *screen = con_screen_memory();
+        return {screen, screen + con_screen_bytes};
+    }
+};
+
+TEST_F(HostInterfaceTest, OpenTellsWhyAFileCannotBeUsed)
+{
+    std::string good = write({{"INDEX", "Welcome\n"}});
+    std::string cut = (dir_ / "cut.hlp").string();
+    {
+        std::ofstream out(cut, std::ios::binary);
+        out.write("INDEX\0\0\0", 8); // a record cut short: no terminator
+    }
+    std::string too_long(5000, 'x');
+    struct {
+        const char *path;
+        int expected;
+    } cases[] = {
+        {good.c_str(), QS_OK},
+        {cut.c_str(), QS_DAMAGED},
+        {(dir_ / "missing.hlp").c_str(), QS_CANNOT_OPEN},
+        {dir_.c_str(), QS_CANNOT_OPEN},
+        {too_long.c_str(), QS_CANNOT_OPEN},
+        {nullptr, QS_CANNOT_OPEN},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path ? std::string(c.path).substr(0, 60) : "null");
+        std::vector<uint8_t> before = screen_now();
+        EXPECT_EQ(qs_open(c.path, 1, nullptr), c.expected);
+        EXPECT_EQ(screen_now(), before) << "qs_open draws nothing";
+        // A failed open leaves no file open; a good one is there to show.
+        EXPECT_EQ(qs_show("INDEX"), c.expected == QS_OK ? QS_OK : QS_NO_FILE);
+        qs_close();
+    }
+}
+
+TEST_F(HostInterfaceTest, ShowSaysWhyNothingWasShownAndLeavesTheScreen)
+{
+    std::string with_default = write({{"INDEX", "Welcome\n"}, {"_DEFAULT", "Nothing here yet\n"}});
+    EXPECT_EQ(qs_show("INDEX"), QS_NO_FILE);
+    ASSERT_EQ(qs_open(with_default.c_str(), 0, nullptr), QS_OK);
+    EXPECT_EQ(qs_show("nosuch"), QS_OK) << "the _DEFAULT topic stands in";
+    qs_close();
+
+    std::string without_default = write({{"INDEX", "Welcome\n"}});
+    ASSERT_EQ(qs_open(without_default.c_str(), 0, nullptr), QS_OK);
+    std::vector<uint8_t> before = screen_now();
+    EXPECT_EQ(qs_show("nosuch"), QS_NO_TOPIC);
+    EXPECT_EQ(screen_now(), before);
+    for (auto [columns, rows] : {std::pair{79, 25}, std::pair{80, 22}}) {
+        con_headless_size(columns, rows);
+        EXPECT_EQ(qs_show("index"), QS_TOO_SMALL);
+        EXPECT_EQ(screen_now(), before);
+    }
+    con_headless_size(80, 25);
+    EXPECT_EQ(qs_show("index"), QS_OK);
+    EXPECT_EQ(screen_now(), before) << "the window's cells are put back";
+    qs_close();
+    EXPECT_EQ(qs_show("INDEX"), QS_NO_FILE);
+}
+
+TEST_F(HostInterfaceTest, SettingsReachTheDisplayAndMouseIsLetGoAfterEachShow)
+{
+    std::string path = write({{"INDEX", "Welcome\n"}});
+    con_headless_mouse_buttons(3);
+    qs_set_cursor(0x0007);
+    ASSERT_EQ(qs_open(path.c_str(), 1, nullptr), QS_OK);
+    EXPECT_FALSE(mouse_in_use()) << "qs_open does not reset the mouse";
+    EXPECT_EQ(qs_show("INDEX"), QS_OK);
+    EXPECT_FALSE(mouse_in_use());
+    EXPECT_EQ(con_cursor_shape(), 0x0007) << "the host's cursor shape is back after the display";
+    qs_close();
+    EXPECT_STREQ(qs_version(), "1.0.0");
+}
+
+} // namespace
