@@ -32,7 +32,7 @@ bool con_is_terminal();
 bool con_take();
 // The size of the device in cells now: the terminal's, or 80 x 25 headless
 // (tests can set it). Help needs at least con_columns x con_rows.
-void con_size(int *columns, int *rows);
+void con_size(int *width, int *height);
 // Leaves the terminal exactly as it was found (modes, cursor, mouse reporting,
 // normal screen). Safe to call more than once; also runs at exit and on fatal
 // signals. After it, the console keeps working headless.

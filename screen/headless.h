@@ -19,11 +19,11 @@ extern const con_backend con_headless_backend;
 void con_script_key(int code);          // an ASCII key
 void con_script_extended(int scan);     // reads as 0, then scan
 void con_script_text(const char *text); // each byte an ASCII key
-void con_script_mouse(int buttons, int x_pixels, int y_pixels);
+void con_script_mouse(int button_bits, int x_pixels, int y_pixels);
 // Button count the mouse reset reports (0: no mouse, the start value).
 void con_headless_mouse_buttons(int count);
 // The size the headless device reports (80 x 25 at start).
-void con_headless_size(int columns, int rows);
+void con_headless_size(int width, int height);
 bool con_headless_pointer_shown();
 int con_headless_bell_count();
 int con_headless_tone_count();

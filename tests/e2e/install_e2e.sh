@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The installed tree as a host author meets it: cmake --install into a
+# temporary prefix, then the line-mode example built outside the source tree
+# as C, with pkg-config and with find_package(QuillScope), against the shared
+# and the static library, and run (without a terminal it must say that help
+# needs one and go on). Also: the shared library exports qs_ names only, and
+# quillscope.h compiles as C and C++ before and after the curses headers.
+# Usage: bash install_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
+set -u
+build=${1:?build directory}
+source_dir=${2:?source directory}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "install_e2e: FAIL: $*"; failures=$((failures + 1)); }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; echo "install_e2e: install failed"; exit 1; }
+for f in bin/qsmake bin/qsview include/quillscope.h; do
+    [ -e "$prefix/$f" ] || fail "$f not installed"
+done
+libdir=$(dirname "$(find "$prefix" -name libquillscope.a | head -n 1)")
+[ -f "$libdir/libquillscope.a" ] || fail "libquillscope.a not installed"
+[ -L "$libdir/libquillscope.so" ] && [ -e "$libdir/libquillscope.so.1" ] || fail "libquillscope.so.1 and its link not installed"
+
+# Only the public names leave the shared library.
+others=$(nm -D --defined-only "$libdir/libquillscope.so.1" | awk '{print $3}' | grep -v '^qs_' | grep -v '^_' || true)
+[ -z "$others" ] || fail "the shared library exports more than qs_ names: $(echo $others | head -c 200)"
+nm -D --defined-only "$libdir/libquillscope.so.1" | grep -q ' qs_show$' || fail "qs_show not exported"
+
+"$prefix/bin/qsmake" "$source_dir/examples/example.src" "$work/example.hlp" </dev/null >"$work/qsmake.log" 2>&1 || fail "installed qsmake failed: $(cat "$work/qsmake.log")"
+
+# A run with no terminal: help cannot be shown, the program says so and goes on.
+check_run() {
+    local program=$1 how=$2
+    local out
+    out=$(printf 'help\ncount 2\nquit\n' | env LD_LIBRARY_PATH="$libdir" "$program" "$work/example.hlp" 2>&1 </dev/stdin)
+    case "$out" in
+        *"help needs a terminal"*"> 1"*"2"*) ;;
+        *) fail "$how: unexpected output: $out" ;;
+    esac
+}
+
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+example=$source_dir/examples/line_mode.c
+if cc -Wall -Wextra -Werror "$example" $(pkg-config --cflags --libs quillscope) -o "$work/pc_shared" 2>"$work/cc.log"; then
+    check_run "$work/pc_shared" "pkg-config, shared"
+    LD_LIBRARY_PATH=$libdir ldd "$work/pc_shared" | grep -q "libquillscope.so.1 => $libdir/" || fail "pkg-config, shared: not linked against the installed libquillscope.so.1"
+else
+    fail "pkg-config, shared: $(cat "$work/cc.log")"
+fi
+if cc -Wall -Wextra -Werror -static-libgcc "$example" $(pkg-config --cflags quillscope) "$libdir/libquillscope.a" \
+      $(pkg-config --static --libs-only-l quillscope | sed 's/-lquillscope//') -o "$work/pc_static" 2>"$work/cc.log"; then
+    check_run "$work/pc_static" "pkg-config, static"
+    ldd "$work/pc_static" | grep -q libquillscope && fail "pkg-config, static: still needs the shared library"
+else
+    fail "pkg-config, static: $(cat "$work/cc.log")"
+fi
+
+# find_package, as C, against each library.
+mkdir -p "$work/host"
+cp "$example" "$work/host/line_mode.c"
+cat >"$work/host/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(host LANGUAGES C CXX)
+find_package(QuillScope REQUIRED)
+add_executable(with_shared line_mode.c)
+target_link_libraries(with_shared PRIVATE QuillScope::quillscope)
+add_executable(with_static line_mode.c)
+target_link_libraries(with_static PRIVATE QuillScope::quillscope_static)
+# A C program linking a C++ static library links with the C++ driver.
+set_target_properties(with_static PROPERTIES LINKER_LANGUAGE CXX)
+CMAKE
+if cmake -S "$work/host" -B "$work/host/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/host.log" 2>&1 &&
+   cmake --build "$work/host/build" >>"$work/host.log" 2>&1; then
+    check_run "$work/host/build/with_shared" "find_package, shared"
+    check_run "$work/host/build/with_static" "find_package, static"
+else
+    fail "find_package build: $(tail -n 20 "$work/host.log")"
+fi
+
+# The header with the curses headers, in either order, as C and as C++.
+for order in "curses first" "quillscope first"; do
+    if [ "$order" = "curses first" ]; then
+        printf '#include <ncurses.h>\n#include <term.h>\n#include <quillscope.h>\n' >"$work/order.c"
+    else
+        printf '#include <quillscope.h>\n#include <ncurses.h>\n#include <term.h>\n' >"$work/order.c"
+    fi
+    printf 'int main(void) { return qs_open("x", 0, 0) == QS_OK; }\n' >>"$work/order.c"
+    cp "$work/order.c" "$work/order.cpp"
+    cc -Wall -Wextra -Werror -c "$work/order.c" -I"$prefix/include" -o "$work/order_c.o" 2>"$work/cc.log" || fail "C, $order: $(cat "$work/cc.log")"
+    c++ -Wall -Wextra -Werror -c "$work/order.cpp" -I"$prefix/include" -o "$work/order_cpp.o" 2>"$work/cc.log" || fail "C++, $order: $(cat "$work/cc.log")"
+done
+
+[ "$failures" -eq 0 ] && echo "install_e2e: pass"
+exit $((failures > 0))
