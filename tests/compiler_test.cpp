@@ -541,7 +541,9 @@ static std::string generated_source(uint32_t seed)
         source += "Text before the first header.\n";
     const int topics = shape == 1 ? 1 + static_cast<int>(next(3)) : 1 + static_cast<int>(next(60));
     for (int topic = 0; topic < topics; ++topic) {
-        source += "." + std::string(1, static_cast<char>('A' + next(26))) + std::to_string(topic);
+        source += '.';
+        source += static_cast<char>('A' + next(26));
+        source += std::to_string(topic);
         if (chance(20))
             source += "  a comment";
         if (chance(4))
@@ -568,19 +570,22 @@ static std::string generated_source(uint32_t seed)
                 text += vocabulary[next(10)];
                 text += ' ';
             }
+            if (chance(3)) {
+                text += '\0';
+                text += "after zero";
+            }
             if (chance(3))
-                text += std::string(1, '\0') + "after zero";
-            if (chance(3))
-                text += "\r";
+                text += '\r';
             if (chance(4))
-                text = "." + text; // a full stop at the start of a text line or of a piece
-            source += text + (chance(10) ? "\r\n" : "\n");
+                source += '.'; // a full stop at the start of a text line or of a piece
+            source += text;
+            source += chance(10) ? "\r\n" : "\n";
         }
     }
     if (chance(10) && !source.empty())
         source.pop_back(); // no line feed at the end
     if (shape == 4 && chance(50))
-        source.insert(next(static_cast<uint32_t>(source.size()) + 1), "\x1A");
+        source.insert(source.begin() + next(static_cast<uint32_t>(source.size()) + 1), '\x1A');
     return source;
 }
 
