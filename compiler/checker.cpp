@@ -1,5 +1,6 @@
 #include "compiler/checker.h"
 
+#include "compiler/checker_internal.h"
 #include "format/markup.h"
 
 #include <cstdio>

@@ -1,9 +1,9 @@
 // The source line checker: every line the check pass reads goes through
 // check_line in source order, which prints each markup fault with the line's
 // number. It keeps the line number and the name of the last accepted topic
-// header for its messages; nothing else survives a call.
+// header for its messages; nothing else survives a call. Tests read those
+// two through compiler/checker_internal.h.
 #pragma once
-#include <cstdint>
 
 namespace qs {
 
@@ -13,7 +13,5 @@ namespace qs {
 int check_line(const char *line);
 // Back to the start of a run: line number 0, no current topic.
 void check_reset();
-uint32_t check_line_number();
-const char *check_current_topic();
 
 } // namespace qs

@@ -58,7 +58,7 @@ int main(int argc, char **argv)
         return 1;
     }
     check_reset();
-    build_status status = check_pass(&source, help_name);
+    build_status status = build_help_file(&source, help_name);
     source_close(&source);
     if (status == build_failed)
         return 1;

@@ -1,7 +1,8 @@
 // The LZW code stream shared by the compiler and the viewer: 12-bit codes
 // packed most significant bit first, a fresh string table for every topic, an
 // end code and a flush code at the end of each topic's stream. This header
-// holds the constants both sides use and the compiler's encoder.
+// holds the constants both sides use and the compiler's encoder; the
+// encoder's inner workings, for tests, are in format/lzw_internal.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -36,17 +37,10 @@ void lzw_add_byte(int byte);
 // lzw_add_byte for each byte of a run, at the speed of one loop.
 void lzw_add_bytes(const unsigned char *bytes, std::size_t count);
 // Writes the current prefix, the end code and the flush code, then drops the
-// writer's pending bits: the stream ends on a byte boundary.
+// writer's pending bits: the stream ends on a byte boundary. Code bytes
+// reach the output at the latest here or at lzw_encoder_close; write errors
+// are left to the caller to find with ferror on the output.
 void lzw_end_topic();
-// Appends the low 12 bits of code to the output. Code bytes reach the output
-// at the latest at lzw_end_topic or lzw_encoder_close; write errors are left
-// to the caller to find with ferror on the output.
-void lzw_put_code(int code);
-// The probe: the slot that holds (prefix, byte) or the empty slot where it
-// would go, 0 to 5020.
-int lzw_find_slot(int prefix, int byte);
-// Codes assigned in the current topic so far: 256 at its start, 4095 when full.
-int lzw_next_code();
 
 // ---- Encoders of their own (compiler, several threads) ----
 // Every topic's stream stands alone (fresh table, byte boundaries at both

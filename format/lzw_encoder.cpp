@@ -1,6 +1,7 @@
 #include "format/lzw.h"
 
 #include "format/alloc.h"
+#include "format/lzw_internal.h"
 
 #include <cstddef>
 #include <cstring>

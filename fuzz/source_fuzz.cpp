@@ -6,6 +6,7 @@
 // be the same to the byte.
 #include "compiler/checker.h"
 #include "compiler/driver.h"
+#include "compiler/driver_internal.h"
 #include "compiler/output.h"
 #include "compiler/source.h"
 #include "format/lzw.h"
@@ -66,7 +67,7 @@ static build_status build(const std::string &source_name, const std::string &hel
     check_reset();
     if (!source_open(&source, source_name.c_str()))
         std::abort();
-    build_status status = check_pass(&source, help_name.c_str());
+    build_status status = build_help_file(&source, help_name.c_str());
     source_close(&source);
 
     // Every piece of module state is back at its start for the next build.

@@ -2,9 +2,12 @@
 // passes into real files (layout to the byte, safe replacement, fatal
 // conditions), and the qsmake program itself with its exact output.
 #include "compiler/checker.h"
+#include "compiler/checker_internal.h"
 #include "compiler/driver.h"
+#include "compiler/driver_internal.h"
 #include "compiler/output.h"
 #include "compiler/source.h"
+#include "compiler/topic_splitter.h"
 #include "format/alloc.h"
 #include "format/lzw.h"
 #include "format/topic_index.h"
@@ -265,7 +268,7 @@ protected:
         check_reset();
         EXPECT_TRUE(source_open(&source, source_path.c_str()));
         testing::internal::CaptureStdout();
-        build_status status = check_pass(&source, help.c_str());
+        build_status status = build_help_file(&source, help.c_str());
         output = testing::internal::GetCapturedStdout();
         source_close(&source);
         return status;
@@ -469,6 +472,103 @@ TEST_F(Passes, NewFilesGetTheUsualPermissions)
     umask(mask);
 }
 
+// ---------------------------------------------------------------- the passes one by one
+
+// The check pass counts every line read that starts with a full stop, pieces
+// of long lines too, so the header it reserves is never too small.
+TEST_F(Passes, CheckPassCountsHeaderLinesAndReportsFaults)
+{
+    const std::string piece = "~" + repeat('K', 20) + "~" + repeat('x', 57); // 79 characters, counted 57
+    const struct {
+        std::string source;
+        check_status status;
+        uint32_t topics;
+    } cases[] = {
+        {"", check_clean, 0},
+        {"just text\n", check_clean, 0},
+        {"pre\n.A\nx\n.B\n", check_clean, 2},
+        {".A\n" + piece + ".B\ny\n", check_clean, 2}, // the compile pass records only A
+        {".A\n.B\n", check_clean, 2},
+        {"x\r\n.A\r\n\x1A.B\n", check_clean, 1},
+        {". no name\ntext\n.B\n", check_faulty, 2},
+        {"~bad\n.A\n", check_faulty, 1},
+    };
+    for (const auto &c : cases) {
+        write_file(source_path, c.source);
+        static source_file source;
+        ASSERT_TRUE(source_open(&source, source_path.c_str()));
+        check_reset();
+        uint32_t topics = 12345;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(check_pass(&source, &topics), c.status) << c.source;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(topics, c.topics) << c.source;
+        EXPECT_EQ(source_available(&source), 0u) << c.source;
+        source_close(&source);
+    }
+}
+
+// Where the splitter cuts topics, whatever the most bytes a run may take:
+// runs never exceed it, a run of no bytes (a full batch) changes nothing,
+// and the topics' texts come out the same.
+TEST_F(Passes, SplitterCutsTopicsAtHeaderLines)
+{
+    struct topic {
+        bool named;       // false for text before the first header
+        std::string name; // the cut header line
+        std::string text;
+        bool operator==(const topic &) const = default;
+    };
+    const struct {
+        std::string source;
+        std::vector<topic> topics;
+    } cases[] = {
+        {"", {}},
+        {"\r\r", {}},
+        {"x", {{false, "", "x"}}},
+        {"pre\n.A\nx\n", {{false, "", "pre\n"}, {true, "A\n", "x\n"}}},
+        {".KEYS  all the keys\ntext\n", {{true, "KEYS\n", "text\n"}}},
+        {".A", {{true, "A\n", "\n"}}}, // a header line that ends the source
+        {".", {{true, "", "\n"}}},
+        {".A\nx\n.B\n", {{true, "A\n", "x\n"}, {true, "B\n", "\n"}}},
+        {".A\n.B\nx\n", {{true, "A\n", ".B\nx\n"}}}, // the first text byte is no line start
+        {".A\n\n.B\nx\n", {{true, "A\n", "\n.B\nx\n"}}},
+        {"x\n.A\n\n.B\ny\n", {{false, "", "x\n"}, {true, "A\n", "\n.B\ny\n"}}},
+        {"..\n.\n..", {{true, ".\n", ".\n"}, {true, ".\n", "\n"}}},
+        {".A\r\nab\r\n.b c\r\nd", {{true, "A\n", "ab\n"}, {true, "b\n", "d"}}},
+        {".NAME" + repeat(' ', 80) + "\nText\n", {{true, "NAME\n", repeat(' ', 5) + "\nText\n"}}},
+        {std::string(".A\na\0b\n.B\nlast line\nno line feed", 32),
+         {{true, "A\n", std::string("a\0b\n", 4)}, {true, "B\n", "last line\nno line feed"}}},
+    };
+    for (const auto &c : cases) {
+        write_file(source_path, c.source);
+        for (std::size_t most : {SIZE_MAX, std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+            static source_file source;
+            ASSERT_TRUE(source_open(&source, source_path.c_str()));
+            topic_splitter split;
+            split_start(&split, &source);
+            std::vector<topic> topics;
+            split_topic head;
+            while (split_next_topic(&split, &head)) {
+                ASSERT_TRUE(split.in_topic);
+                topics.push_back({head.named, head.name, std::string(1, static_cast<char>(head.first_byte))});
+                split_run run;
+                // Every run after a run of no bytes, which ends the topic just as well.
+                while (split_next_run(&split, 0, &run) && split_next_run(&split, most, &run)) {
+                    EXPECT_GE(run.length, 1u);
+                    EXPECT_LE(run.length, most);
+                    topics.back().text.append(reinterpret_cast<const char *>(run.bytes), run.length);
+                }
+                ASSERT_FALSE(split.in_topic);
+            }
+            EXPECT_TRUE(split.ended);
+            EXPECT_FALSE(split_next_topic(&split, &head));
+            EXPECT_TRUE(topics == c.topics) << c.source << ", at most " << most;
+            source_close(&source);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- threads
 
 // At least as many records as the compile pass can record: a full stop at
@@ -484,7 +584,7 @@ static uint32_t header_lines(const fs::path &source_path)
     return count;
 }
 
-// The compile pass alone, as check_pass runs it after a clean check: the
+// The compile pass alone, as build_help_file runs it after a clean check: the
 // source from its first byte into help, positioned after `reserved` records
 // (by default one per header line) and the terminator. Any bytes will do as
 // a source here, faulty or not.
@@ -541,7 +641,9 @@ static std::string generated_source(uint32_t seed)
         source += "Text before the first header.\n";
     const int topics = shape == 1 ? 1 + static_cast<int>(next(3)) : 1 + static_cast<int>(next(60));
     for (int topic = 0; topic < topics; ++topic) {
-        source += "." + std::string(1, static_cast<char>('A' + next(26))) + std::to_string(topic);
+        source += '.';
+        source += static_cast<char>('A' + next(26));
+        source += std::to_string(topic);
         if (chance(20))
             source += "  a comment";
         if (chance(4))
@@ -568,19 +670,22 @@ static std::string generated_source(uint32_t seed)
                 text += vocabulary[next(10)];
                 text += ' ';
             }
+            if (chance(3)) {
+                text += '\0';
+                text += "after zero";
+            }
             if (chance(3))
-                text += std::string(1, '\0') + "after zero";
-            if (chance(3))
-                text += "\r";
+                text += '\r';
             if (chance(4))
-                text = "." + text; // a full stop at the start of a text line or of a piece
-            source += text + (chance(10) ? "\r\n" : "\n");
+                source += '.'; // a full stop at the start of a text line or of a piece
+            source += text;
+            source += chance(10) ? "\r\n" : "\n";
         }
     }
     if (chance(10) && !source.empty())
         source.pop_back(); // no line feed at the end
     if (shape == 4 && chance(50))
-        source.insert(next(static_cast<uint32_t>(source.size()) + 1), "\x1A");
+        source.insert(source.begin() + next(static_cast<uint32_t>(source.size()) + 1), '\x1A');
     return source;
 }
 

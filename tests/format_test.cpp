@@ -2,6 +2,7 @@
 // compiler's topic index written as the file's header.
 #include "format/alloc.h"
 #include "format/lzw.h"
+#include "format/lzw_internal.h"
 #include "format/markup.h"
 #include "format/topic_index.h"
 
