@@ -417,9 +417,18 @@ TEST_F(ReaderTest, GeneratedFilesExpandByteForByteInAnyOrder)
         return t;
     };
     // Thousands of short topics.
-    for (int i = 0; i < 3000; ++i)
-        topics.push_back({"T" + std::to_string(i), "Topic " + std::to_string(i) + "\n" +
-                                                     random_text(random() % 200, 26, 'a') + "\n"});
+    // (Built by appending: g++ 12 warns falsely, -Wrestrict, on "T" + string at -O2.)
+    for (int i = 0; i < 3000; ++i) {
+        std::string number = std::to_string(i);
+        std::string name = "T";
+        name += number;
+        std::string text = "Topic ";
+        text += number;
+        text += '\n';
+        text += random_text(random() % 200, 26, 'a');
+        text += '\n';
+        topics.push_back({name, text});
+    }
     // Topics that fill the code table: random bytes of every value, 0 included.
     topics.push_back({"FULL1", random_text(9999, 256, 0)});
     topics.push_back({"FULL2", random_text(9000, 40, ' ')});
