@@ -56,15 +56,15 @@ static void translate(source_file *source)
 {
     unsigned char *begin = source->buffer;
     unsigned char *end = begin + source->filled;
-    if (auto *stop = static_cast<unsigned char *>(std::memchr(begin, 0x1A, source->filled))) {
+    if (auto *stop = static_cast<unsigned char *>(std::memchr(begin, markup_end_of_file, source->filled))) {
         end = stop;
         source->ended = true;
     }
-    auto *from = static_cast<unsigned char *>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
+    auto *from = static_cast<unsigned char *>(std::memchr(begin, markup_carriage_return, static_cast<std::size_t>(end - begin)));
     if (from) {
         unsigned char *to = from;
         for (; from < end; ++from)
-            if (*from != '\r')
+            if (*from != markup_carriage_return)
                 *to++ = *from;
         end = to;
     }
