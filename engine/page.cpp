@@ -35,8 +35,8 @@ page_state pages;
 constexpr int page_label_column = markup_text_columns - 10;
 // A line is copied with its line feed and a zero into the work line; the
 // rest of a longer line is dropped.
-constexpr int work_line_size = 80;
-constexpr int work_line_room = work_line_size - 2;
+constexpr int work_line_room = markup_drawn_line_max;
+constexpr int work_line_size = work_line_room + 2;
 
 constexpr std::size_t keyword_room = sizeof(link_entry::keyword) - 1;
 constexpr std::size_t shown_room = sizeof(link_entry::shown_text) - 1;

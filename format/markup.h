@@ -25,6 +25,9 @@ constexpr int markup_keyword_max = 20;     // characters between a link's tilde 
 constexpr int markup_shown_text_max = 30;  // characters of a shown text
 constexpr int markup_counted_max = 65;     // counted characters of a text line
 constexpr int markup_text_columns = 66;    // width of the viewer's text area
+// Bytes of a stored line (markup included) that the viewer draws; it drops
+// the rest of a longer line.
+constexpr int markup_drawn_line_max = 78;
 constexpr int markup_page_lines = 16;      // text lines on one page of the viewer
 constexpr int markup_pages_max = 9;        // so at most 144 lines a topic
 // The viewer's text buffer: a topic's text and at least one zero byte after it.
