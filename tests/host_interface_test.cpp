@@ -41,6 +41,8 @@ TEST_F(HostInterfaceTest, OpenTellsWhyAFileCannotBeUsed)
         std::ofstream out(cut, std::ios::binary);
         out.write("INDEX\0\0\0", 8); // a record cut short: no terminator
     }
+    std::string missing = (dir_ / "missing.hlp").string();
+    std::string directory = dir_.string();
     std::string too_long(5000, 'x');
     struct {
         const char *path;
@@ -48,8 +50,8 @@ TEST_F(HostInterfaceTest, OpenTellsWhyAFileCannotBeUsed)
     } cases[] = {
         {good.c_str(), QS_OK},
         {cut.c_str(), QS_DAMAGED},
-        {(dir_ / "missing.hlp").c_str(), QS_CANNOT_OPEN},
-        {dir_.c_str(), QS_CANNOT_OPEN},
+        {missing.c_str(), QS_CANNOT_OPEN},
+        {directory.c_str(), QS_CANNOT_OPEN},
         {too_long.c_str(), QS_CANNOT_OPEN},
         {nullptr, QS_CANNOT_OPEN},
     };
