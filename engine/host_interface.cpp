@@ -37,7 +37,7 @@ int show_on_terminal(const char *topic)
 {
     int columns, rows;
     con_size(&columns, &rows);
-    if (columns < con_columns || rows < con_rows)
+    if (columns < con_columns || rows < con_min_rows)
         return QS_TOO_SMALL;
     if (host.cursor_shape >= 0)
         help_set_cursor(host.cursor_shape);

@@ -30,7 +30,7 @@ enum {
     QS_NO_FILE = -3,       /* qs_show: no help file is open */
     QS_NO_TOPIC = -4,      /* qs_show: no such topic, and no _DEFAULT topic either */
     QS_NO_TERMINAL = -5,   /* qs_show: the program has no terminal to show help on */
-    QS_TOO_SMALL = -6,     /* qs_show: the terminal is smaller than the help display needs */
+    QS_TOO_SMALL = -6,     /* qs_show: the terminal is narrower than 80 columns or shorter than 23 rows */
     QS_NO_MEMORY = -7      /* qs_show: no memory for the topic's text */
 };
 

@@ -13,6 +13,10 @@ namespace qs {
 constexpr int con_columns = 80;
 constexpr int con_rows = 25;
 constexpr int con_screen_bytes = con_columns * con_rows * 2;
+// The shortest terminal that can show the screen: the help display leaves
+// the screen's first two rows empty, so a terminal of 24 rows shows rows 2
+// to 25, one of 23 rows shows rows 3 to 25.
+constexpr int con_min_rows = con_rows - 2;
 
 // ---- Starting and ending ----
 // The first console call starts the service by itself: the terminal backend when

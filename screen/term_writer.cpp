@@ -34,6 +34,7 @@ struct writer_state {
     int cursor_visible = -1;    // -1 not known
     bool block_cursor = false;  // a block cursor style was sent
     int notice_width = 0, notice_height = 0;
+    int hidden_rows = 0; // screen rows above the terminal's top
 };
 
 writer_state writer;
@@ -237,7 +238,8 @@ static void move_to(int column, int row, std::string &out)
 static void skip_to(const uint8_t *screen, int column, int row, std::string &out)
 {
     int gap = column - writer.column;
-    if (writer.row == row && writer.column > 0 && gap > 0 && gap <= 4 && writer.look_known) {
+    int terminal_row = row - writer.hidden_rows;
+    if (writer.row == terminal_row && writer.column > 0 && gap > 0 && gap <= 4 && writer.look_known) {
         std::string cells;
         for (int c = writer.column; c < column; ++c) {
             int i = (row - 1) * con_columns + c - 1;
@@ -255,7 +257,7 @@ static void skip_to(const uint8_t *screen, int column, int row, std::string &out
             cells.append(glyph, static_cast<std::size_t>(length));
         }
         std::string move = "\x1b[";
-        append_number(move, row);
+        append_number(move, terminal_row);
         move += ';';
         append_number(move, column);
         move += 'H';
@@ -265,7 +267,7 @@ static void skip_to(const uint8_t *screen, int column, int row, std::string &out
             return;
         }
     }
-    move_to(column, row, out);
+    move_to(column, terminal_row, out);
 }
 
 static void set_cursor_visible(bool visible, std::string &out)
@@ -307,7 +309,7 @@ static void wrap_lines(const char *text, int width, int height, int *row, std::s
 static void draw_notice(int width, int height, std::string &out)
 {
     char needed[96], now[48];
-    std::snprintf(needed, sizeof needed, "QuillScope needs a terminal of at least %d x %d", con_columns, con_rows);
+    std::snprintf(needed, sizeof needed, "QuillScope needs a terminal of at least %d x %d", con_columns, con_min_rows);
     std::snprintf(now, sizeof now, "(now %d x %d).", width, height);
     out += "\x1b[0m";
     if (!writer.caps.utf8 || writer.line_drawing)
@@ -330,15 +332,22 @@ static void draw_notice(int width, int height, std::string &out)
     writer.notice_height = height;
 }
 
+int term_hidden_rows(int height) { return height >= con_rows ? 0 : con_rows - height; }
+
 void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape, int width, int height,
                       std::string &out)
 {
-    if (width < con_columns || height < con_rows) {
+    if (width < con_columns || height < con_min_rows) {
         if (writer.notice_width != width || writer.notice_height != height)
             draw_notice(width, height, out);
         return;
     }
     writer.notice_width = writer.notice_height = 0;
+    int hidden_rows = term_hidden_rows(height);
+    if (hidden_rows != writer.hidden_rows) {
+        writer.hidden_rows = hidden_rows;
+        writer.contents_known = false;
+    }
     if (!writer.contents_known) {
         out += "\x1b[0m";
         if (!writer.caps.utf8)
@@ -353,12 +362,12 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
     }
     bool hidden = term_cursor_hidden(cursor_shape);
     bool changes = false;
-    for (int i = 0; i < con_columns * con_rows && !changes; ++i)
+    for (int i = hidden_rows * con_columns; i < con_columns * con_rows && !changes; ++i)
         changes = writer.shown[i] != static_cast<uint32_t>(screen[2 * i] | (screen[2 * i + 1] << 8));
     // The cursor stays out of sight while the cells change under it.
     if (changes)
         set_cursor_visible(false, out);
-    for (int row = 1; row <= con_rows && changes; ++row)
+    for (int row = hidden_rows + 1; row <= con_rows && changes; ++row)
         for (int column = 1; column <= con_columns; ++column) {
             int i = (row - 1) * con_columns + column - 1;
             uint32_t cell = screen[2 * i] | (screen[2 * i + 1] << 8);
@@ -387,9 +396,10 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
         writer.block_cursor = term_cursor_block(cursor_shape);
         out += writer.block_cursor ? "\x1b[2 q" : "\x1b[0 q";
     }
-    if (!hidden) {
-        if (cursor_column >= 1 && cursor_column <= con_columns && cursor_row >= 1 && cursor_row <= con_rows)
-            move_to(cursor_column, cursor_row, out);
+    // A cursor on a row above the terminal's top is not shown.
+    if (!hidden && cursor_row > hidden_rows) {
+        if (cursor_column >= 1 && cursor_column <= con_columns && cursor_row <= con_rows)
+            move_to(cursor_column, cursor_row - hidden_rows, out);
         set_cursor_visible(true, out);
     } else
         set_cursor_visible(false, out);

@@ -444,10 +444,10 @@ static void apply(const term_input &input)
     case term_input_mouse:
         // A click on the size notice means nothing; a release still counts,
         // so that no button stays held.
-        if (input.action == term_mouse_press && (term.width < con_columns || term.height < con_rows))
+        if (input.action == term_mouse_press && (term.width < con_columns || term.height < con_min_rows))
             break;
         term.mouse.column = input.column;
-        term.mouse.row = input.row;
+        term.mouse.row = input.row + term_hidden_rows(term.height);
         if (input.action == term_mouse_press)
             term.mouse.buttons |= input.button;
         else if (input.action == term_mouse_release)

@@ -487,12 +487,51 @@ TEST_F(Writer, SmallTerminalGetsANoticeThenTheScreenBack)
 {
     start();
     std::string notice = screen.draw(hidden_cursor, 1, 1, 70, 20);
-    EXPECT_NE(notice.find("QuillScope needs a terminal of at least 80 x 25 (now 70 x 20)."), std::string::npos);
+    EXPECT_NE(notice.find("QuillScope needs a terminal of at least 80 x 23 (now 70 x 20)."), std::string::npos);
     EXPECT_EQ(screen.draw(hidden_cursor, 1, 1, 70, 20), "");
     screen.put(1, 1, 'Q', 7); // state goes on changing meanwhile
     std::string back = screen.draw(hidden_cursor, 1, 1, 80, 25);
     EXPECT_NE(back.find("\x1b[2J"), std::string::npos);
     EXPECT_EQ(std::count(back.begin(), back.end(), ' ') + std::count(back.begin(), back.end(), 'Q'), 2000);
+}
+
+TEST_F(Writer, ShortTerminalShowsTheBottomRows)
+{
+    struct {
+        int height;
+        const char *first_row; // the screen row on the terminal's first row
+        const char *cursor;    // the move to screen (5, 25)
+    } cases[] = {
+        {25, "A", "\x1b[25;5H"},
+        {24, "B", "\x1b[24;5H"},
+        {23, "C", "\x1b[23;5H"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.height);
+        start();
+        screen.put(1, 1, 'A', 7);
+        screen.put(1, 2, 'B', 7);
+        screen.put(1, 3, 'C', 7);
+        screen.put(80, 25, 'Z', 7);
+        std::string out = screen.draw(0x0607, 5, 25, 80, c.height);
+        EXPECT_EQ(out.find("QuillScope needs"), std::string::npos);
+        // The text without its escape sequences: first_row's character first,
+        // Z last.
+        std::string text;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (out[i] == '\x1b')
+                i = out.find_first_of("HJmhl", i);
+            else
+                text += out[i];
+        }
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.front(), c.first_row[0]);
+        EXPECT_EQ(text.back(), 'Z');
+        EXPECT_EQ(out.find("\x1b[" + std::to_string(c.height + 1) + "H"), std::string::npos);
+        EXPECT_NE(out.find(c.cursor), std::string::npos);
+    }
+    start();
+    EXPECT_NE(screen.draw(hidden_cursor, 1, 1, 80, 22).find("at least 80 x 23 (now 80 x 22)"), std::string::npos);
 }
 
 TEST_F(Writer, NoticeFitsANarrowTerminal)
@@ -521,7 +560,7 @@ TEST_F(Writer, NoticeFitsANarrowTerminal)
         EXPECT_LE(line.size(), 20u) << line;
         joined += (joined.empty() ? "" : " ") + line;
     }
-    EXPECT_EQ(joined, "QuillScope needs a terminal of at least 80 x 25 (now 20 x 10).");
+    EXPECT_EQ(joined, "QuillScope needs a terminal of at least 80 x 23 (now 20 x 10).");
 }
 
 TEST_F(Writer, LargerTerminalShowsTheScreenAtTheTopLeft)

@@ -107,15 +107,15 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A fresh 80 x 25 pane with an interactive shell (its own job control, so that
+# A fresh 80 x 25 pane (or 80 x HEIGHT) with an interactive shell (its own job control, so that
 # Ctrl-C and Ctrl-Z reach only the program in front), in the given locale.
 open_pane() {
-    local lang=${1:-C.UTF-8}
+    local lang=${1:-C.UTF-8} height=${2:-25}
     if tm has-session >/dev/null 2>&1; then
         tm kill-server >/dev/null 2>&1
         sleep 0.3
     fi
-    tm new-session -d -x 80 -y 25 -s main \
+    tm new-session -d -x 80 -y "$height" -s main \
         "env -i HOME=$work HISTFILE= PATH=$PATH LANG=$lang TERM=tmux-256color PS1='$ ' bash --norc --noprofile -i"
     wait_screen '^\$' 5 || { fail "the shell did not start"; term_e2e_finish; }
 }

@@ -16,7 +16,7 @@ tm send-keys -t main a
 wait_screen "^  97" 3 || fail "no key before the resize"
 
 tm resize-window -t main -x 70 -y 20
-wait_screen "QuillScope needs a terminal of at least 80 x 25 \(now 70 x 20\)\." 5 ||
+wait_screen "QuillScope needs a terminal of at least 80 x 23 \(now 70 x 20\)\." 5 ||
     fail "no notice at 70 x 20"
 plain_screen | grep -q "keys" && fail "the screen is still shown at 70 x 20"
 # Keys go on being read while the notice shows.
@@ -25,7 +25,7 @@ sleep 0.3
 
 tm resize-window -t main -x 30 -y 10
 wait_screen "^QuillScope needs a" 5 || fail "no notice at 30 x 10"
-[ "$(plain_screen | tr -s ' \n' '  ' | sed 's/ *$//')" = "QuillScope needs a terminal of at least 80 x 25 (now 30 x 10)." ] ||
+[ "$(plain_screen | tr -s ' \n' '  ' | sed 's/ *$//')" = "QuillScope needs a terminal of at least 80 x 23 (now 30 x 10)." ] ||
     fail "the narrow notice is not the whole notice: $(plain_screen | tr '\n' '|')"
 plain_screen | awk 'length > 30 { exit 1 }' || fail "the narrow notice is wider than the terminal"
 

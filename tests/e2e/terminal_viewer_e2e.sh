@@ -2,7 +2,7 @@
 # qsview as users meet it in a terminal (tmux, 80 x 25): Alt-F1 as tmux sends
 # it and in the Esc-prefixed forms, Backspace going back too, a sequence never
 # taken for Esc while a lone Esc leaves at once, the wheel turning pages, a
-# resize below 80 x 25 and back, a help file whose text holds escape
+# resize below 80 x 23 and back, a help file whose text holds escape
 # sequences and control bytes (shown as glyphs), and SIGTERM and Ctrl-C
 # leaving a sane terminal.
 # Usage: bash terminal_viewer_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
@@ -58,7 +58,7 @@ expect_page 1 "wheel up"
 tm send-keys -t main NPage
 expect_page 2 "before the resize"
 tm resize-window -t main -x 60 -y 20
-wait_screen "^QuillScope needs a terminal of at least 80 x 25$" 5 || fail "no notice at 60 x 20"
+wait_screen "^QuillScope needs a terminal of at least 80 x 23$" 5 || fail "no notice at 60 x 20"
 plain_screen | grep -q "^(now 60 x 20)\.$" || fail "the notice does not name the size now"
 tm resize-window -t main -x 80 -y 25
 expect_page 2 "after the resize"
