@@ -11,6 +11,7 @@ command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/ncurses.h ] || need+=(libncurses-dev)
 command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
+command -v groff >/dev/null 2>&1 || need+=(groff-base)
 for extra in "$@"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null 2>&1 || need+=(clang) ;;
