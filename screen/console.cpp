@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screen/console_backend.h"
+#include "screen/guest.h"
 #include "screen/headless.h"
 #include "screen/terminal.h"
 
@@ -100,6 +101,20 @@ bool con_take()
     if (con.backend->terminal || con.headless_chosen)
         return true;
     if (!start_backend(&term_backend))
+        return false;
+    register_exit_hook();
+    return true;
+}
+
+bool con_take_guest()
+{
+    if (!con.started) {
+        con.started = true;
+        reset_screen();
+    }
+    if (con.backend->terminal || con.headless_chosen)
+        return true;
+    if (!start_backend(&guest_backend))
         return false;
     register_exit_hook();
     return true;
