@@ -497,6 +497,19 @@ static void draw_notice(int width, int height, std::string &out)
     writer.notice_height = height;
 }
 
+// Default colours, the ASCII character set, nothing on the terminal, the
+// cursor at the top left.
+static void clear_terminal(std::string &out)
+{
+    out += "\x1b[0m";
+    if (!writer.caps.utf8)
+        out += "\x1b(B";
+    out += "\x1b[H\x1b[2J";
+    writer.line_drawing = false;
+    writer.look_known = false;
+    writer.column = writer.row = 1;
+}
+
 void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape, int width, int height,
                       std::string &out)
 {
@@ -507,13 +520,7 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
     }
     writer.notice_width = writer.notice_height = 0;
     if (!writer.contents_known) {
-        out += "\x1b[0m";
-        if (!writer.caps.utf8)
-            out += "\x1b(B";
-        out += "\x1b[H\x1b[2J";
-        writer.line_drawing = false;
-        writer.look_known = false;
-        writer.column = writer.row = 1;
+        clear_terminal(out);
         for (uint32_t &cell : writer.shown)
             cell = unknown_cell;
         writer.contents_known = true;
@@ -582,13 +589,7 @@ void term_writer_host_restore(int width, int height, std::string &out)
         term_writer_draw(screen, 1, 1, 0x2000, width, height, out);
         return;
     }
-    out += "\x1b[0m";
-    if (!writer.caps.utf8)
-        out += "\x1b(B";
-    out += "\x1b[H\x1b[2J";
-    writer.line_drawing = false;
-    writer.look_known = false;
-    writer.column = writer.row = 0;
+    clear_terminal(out);
     for (int row = 1; row <= std::min(height, writer.host_height); ++row)
         for (int column = 1; column <= std::min(width, writer.host_width); ++column) {
             const term_host_cell &h = host_cell(column, row);
