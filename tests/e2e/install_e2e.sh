@@ -3,7 +3,7 @@
 # temporary prefix, then the line-mode example built outside the source tree
 # as C, with pkg-config and with find_package(QuillScope), against the shared
 # and the static library, and run (without a terminal it must say that help
-# needs one and go on). Also: the shared library exports qs_ names only, and
+# needs one and go on); the curses example the same two ways. Also: the shared library exports qs_ names only, and
 # quillscope.h compiles as C and C++ before and after the curses headers.
 # Usage: bash install_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
@@ -77,6 +77,42 @@ if cmake -S "$work/host" -B "$work/host/build" -DCMAKE_PREFIX_PATH="$prefix" >"$
     check_run "$work/host/build/with_static" "find_package, static"
 else
     fail "find_package build: $(tail -n 20 "$work/host.log")"
+fi
+
+# The curses adapter: its header and libraries, and the curses example built
+# with pkg-config and with find_package (QuillScope::curses); run without its
+# help file, it says how it is used.
+for f in include/quillscope_curses.h; do
+    [ -e "$prefix/$f" ] || fail "$f not installed"
+done
+[ -f "$libdir/libquillscope-curses.a" ] && [ -e "$libdir/libquillscope-curses.so.1" ] || fail "the curses adapter's libraries not installed"
+check_usage() {
+    local out
+    out=$(env LD_LIBRARY_PATH="$libdir" "$1" 2>&1)
+    [ $? = 2 ] && case "$out" in *usage*) true ;; *) false ;; esac || fail "$2: unexpected output: $out"
+}
+curses_example=$source_dir/examples/curses_items.c
+if cc -Wall -Wextra -Werror "$curses_example" $(pkg-config --cflags --libs quillscope-curses ncursesw) -o "$work/curses_pc" 2>"$work/cc.log"; then
+    check_usage "$work/curses_pc" "curses, pkg-config"
+else
+    fail "curses, pkg-config: $(cat "$work/cc.log")"
+fi
+mkdir -p "$work/curses_host"
+cp "$curses_example" "$work/curses_host/curses_items.c"
+cat >"$work/curses_host/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(curses_host LANGUAGES C CXX)
+find_package(QuillScope REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
+add_executable(curses_items curses_items.c)
+target_link_libraries(curses_items PRIVATE QuillScope::curses PkgConfig::NCURSESW)
+CMAKE
+if cmake -S "$work/curses_host" -B "$work/curses_host/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/curses_host.log" 2>&1 &&
+   cmake --build "$work/curses_host/build" >>"$work/curses_host.log" 2>&1; then
+    check_usage "$work/curses_host/build/curses_items" "curses, find_package"
+else
+    fail "curses, find_package: $(tail -n 20 "$work/curses_host.log")"
 fi
 
 # The header with the curses headers, in either order, as C and as C++.
