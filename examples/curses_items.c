@@ -44,6 +44,7 @@ static void draw(int selected, const char *message)
     mvaddstr(22, 3, "weighed daily: \u6f22\u5b57 plums \u0152 pears \u2248 2 kg");
     attroff(COLOR_PAIR(note_pair));
     mvaddstr(23, 0, message);
+    mvprintw(23, 50, "terminal %d x %d", COLS, LINES);
     attron(A_REVERSE);
     mvaddstr(24, 0, " F1 help   \u2191\u2193 move   q quit ");
     attroff(A_REVERSE);

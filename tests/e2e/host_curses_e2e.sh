@@ -2,8 +2,9 @@
 # The curses example host in a real terminal (tmux, 80 x 25): F1 opens help
 # over the program's own screen (its text and colours visible around the
 # window and under the shadow, characters code page 437 lacks included), Esc
-# gives the screen back identical, the next key reaches the program, and
-# after it ends the terminal's settings are as before.
+# gives the screen back identical, the next key reaches the program, a
+# resize while help shows reaches it afterwards, and after it ends the
+# terminal's settings are as before.
 # Usage: bash host_curses_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
 name=host_curses
@@ -63,6 +64,20 @@ tm send-keys -t main Down
 sleep 0.3
 expect_cell 5 6 "P 30 46 -" "the selection moved by a key after help"
 expect_cell 5 5 "P 32 - -" "the item left by a key after help"
+
+# A resize while help shows: the help display follows it, and the host learns
+# of it once help is gone.
+tm send-keys -t main F1
+wait_screen 'Plums are stone fruit' 5 || fail "no help the second time"
+tm resize-window -t main -x 100 -y 30
+sleep 0.5
+expect_cell 5 3 "┌ 34 47 -" "the window's frame after a resize"
+wait_screen 'Plums are stone fruit' 5 || fail "help is gone after a resize"
+tm send-keys -t main Escape
+wait_screen 'terminal 100 x 30' 5 || fail "the host did not learn of the resize"
+expect_cell 5 6 "P 30 46 -" "the host's screen after a resize"
+tm resize-window -t main -x 80 -y 25
+wait_screen 'terminal 80 x 25' 5 || fail "the host did not learn of the size back"
 
 tm send-keys -t main q
 check_terminal_restored "after the host"
