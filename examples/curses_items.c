@@ -1,5 +1,5 @@
 /* A curses program with help: a list of items in a box; the arrow keys move
- * among them, F1 shows the help on the selected item over the program's own
+ * among them (or a click), F1 shows the help on the selected item over the program's own
  * screen, q ends the program.
  *
  *   curses_items HELPFILE
@@ -67,6 +67,7 @@ int main(int argc, char **argv)
     cbreak();
     noecho();
     keypad(stdscr, TRUE);
+    mousemask(BUTTON1_CLICKED, NULL);
     if (has_colors()) {
         start_color();
         use_default_colors();
@@ -82,7 +83,10 @@ int main(int argc, char **argv)
         int key = getch();
         if (key == 'q')
             break;
-        if (key == KEY_UP && selected > 0)
+        MEVENT click;
+        if (key == KEY_MOUSE && getmouse(&click) == OK && click.y >= 3 && click.y < 3 + item_count)
+            selected = click.y - 3;
+        else if (key == KEY_UP && selected > 0)
             --selected;
         else if (key == KEY_DOWN && selected < item_count - 1)
             ++selected;

@@ -21,6 +21,9 @@ tm send-keys -t main Down
 wait_screen 'Choose an item' 5 || fail "the host's screen is not complete"
 sleep 0.3
 screen >"$work/before"
+modes() { tm display -p -t main '#{keypad_cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag}'; }
+host_modes=$(modes)
+[ "$(echo $host_modes | cut -d' ' -f1-2)" = "1 1" ] || fail "the host's keypad and mouse modes are not on: $host_modes"
 expect_cell 5 5 "P 30 46 -" "the selected item before help"
 
 tm send-keys -t main F1
@@ -47,6 +50,14 @@ expect_cell 75 9 "  37 40 -" "the right half of a cut double-width character"
 expect_cell 76 9 "€ 35 - -" "the host's text beside the cut character"
 expect_cell 4 24 "o - - -" "the host's line below the shadow"
 
+# Keys reach help in the host's keypad mode (cursor keys as ESC O C).
+tm send-keys -t main Enter
+wait_screen 'The items of the curses example' 5 || fail "Enter did not follow the link"
+expect_cell 9 10 "A 93 45 -" "the first link selected"
+tm send-keys -t main Right
+sleep 0.3
+[ "$(cell 9 10)" != "A 93 45 -" ] || fail "Right in the host's keypad mode did not move the selection"
+
 tm send-keys -t main Escape
 for ((i = 0; i < 40; i++)); do
     screen >"$work/after"
@@ -58,7 +69,8 @@ if ! cmp -s "$work/before" "$work/after"; then
     diff "$work/before" "$work/after" | cat -v | head -20
 fi
 expect_cell 74 9 "漢 35 - -" "the cut double-width character, whole again"
-[ "$(pane_flags)" = "1 1 0" ] || fail "the host's modes were not given back: $(pane_flags)"
+[ "$(pane_flags | cut -d' ' -f1-2)" = "1 1" ] || fail "the host's screen and cursor were not given back: $(pane_flags)"
+[ "$(modes)" = "$host_modes" ] || fail "the host's keypad and mouse modes were not given back: $(modes), want $host_modes"
 
 tm send-keys -t main Down
 sleep 0.3
