@@ -71,12 +71,17 @@ target_link_libraries(with_static PRIVATE QuillScope::quillscope_static)
 # A C program linking a C++ static library links with the C++ driver.
 set_target_properties(with_static PROPERTIES LINKER_LANGUAGE CXX)
 CMAKE
-if cmake -S "$work/host" -B "$work/host/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/host.log" 2>&1 &&
-   cmake --build "$work/host/build" >>"$work/host.log" 2>&1; then
+# Builds the CMake project in directory $1 against the installed tree; a
+# failure named $2 with the end of the build's log when it does not build.
+cmake_host() {
+    cmake -S "$1" -B "$1/build" -DCMAKE_PREFIX_PATH="$prefix" >"$1.log" 2>&1 &&
+        cmake --build "$1/build" >>"$1.log" 2>&1 && return 0
+    fail "$2: $(tail -n 20 "$1.log")"
+    return 1
+}
+if cmake_host "$work/host" "find_package build"; then
     check_run "$work/host/build/with_shared" "find_package, shared"
     check_run "$work/host/build/with_static" "find_package, static"
-else
-    fail "find_package build: $(tail -n 20 "$work/host.log")"
 fi
 
 # The curses adapter: its header and libraries, and the curses example built
@@ -108,12 +113,7 @@ pkg_check_modules(NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
 add_executable(curses_items curses_items.c)
 target_link_libraries(curses_items PRIVATE QuillScope::curses PkgConfig::NCURSESW)
 CMAKE
-if cmake -S "$work/curses_host" -B "$work/curses_host/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/curses_host.log" 2>&1 &&
-   cmake --build "$work/curses_host/build" >>"$work/curses_host.log" 2>&1; then
-    check_usage "$work/curses_host/build/curses_items" "curses, find_package"
-else
-    fail "curses, find_package: $(tail -n 20 "$work/curses_host.log")"
-fi
+cmake_host "$work/curses_host" "curses, find_package" && check_usage "$work/curses_host/build/curses_items" "curses, find_package"
 
 # The header with the curses headers, in either order, as C and as C++.
 for order in "curses first" "quillscope first"; do
