@@ -3,12 +3,16 @@
 // library exports.
 #include "quillscope.h"
 
+#include <new>
+#include <vector>
+
 #include "engine/help.h"
 
 #include "engine/library_reset.h"
 #include "engine/reader.h"
 #include "format/markup.h"
 #include "screen/console.h"
+#include "screen/guest.h"
 #include "screen/mouse.h"
 #include "screen/zones.h"
 
@@ -32,13 +36,18 @@ struct host_state {
 
 host_state host;
 
+// The public cell's values are the writer's own.
+static_assert(QS_COLOR_DEFAULT == int{term_color_default} && QS_COLOR_16 == int{term_color_16} &&
+              QS_COLOR_256 == int{term_color_256} && QS_COLOR_RGB == int{term_color_rgb});
+static_assert(QS_BOLD == term_bold && QS_UNDERLINE == term_underline && QS_REVERSE == term_reverse);
+static_assert(QS_MODE_MOUSE == guest_mouse && QS_MODE_MOUSE_DRAG == guest_mouse_drag &&
+              QS_MODE_MOUSE_MOTION == guest_mouse_motion && QS_MODE_MOUSE_SGR == guest_mouse_sgr &&
+              QS_MODE_APP_CURSOR == guest_app_cursor && QS_MODE_BRACKETED_PASTE == guest_bracketed_paste &&
+              QS_MODE_KITTY_KEYS == guest_kitty_keys && QS_MODE_CURSOR_HIDDEN == guest_cursor_hidden);
+
 // Shows topic with the terminal taken; gives back what the show set up.
-int show_on_terminal(const char *topic)
+int show_taken(const char *topic)
 {
-    int columns, rows;
-    con_size(&columns, &rows);
-    if (columns < con_columns || rows < con_min_rows)
-        return QS_TOO_SMALL;
     if (host.cursor_shape >= 0)
         help_set_cursor(host.cursor_shape);
     if (host.use_mouse) {
@@ -51,6 +60,40 @@ int show_on_terminal(const char *topic)
         mouse_stop();
     }
     return result == show_result::shown ? QS_OK : QS_NO_MEMORY;
+}
+
+int show_on_terminal(const char *topic)
+{
+    int columns, rows;
+    con_size(&columns, &rows);
+    if (columns < con_columns || rows < con_min_rows)
+        return QS_TOO_SMALL;
+    return show_taken(topic);
+}
+
+// The host's cells as the guest backend keeps them; false without memory.
+bool store_host_cells(const qs_cell *cells, int width, int height, int cursor_column, int cursor_row,
+                      unsigned modes)
+{
+    if (!cells || width <= 0 || height <= 0)
+        width = height = 0;
+    try {
+        std::vector<term_host_cell> host_cells(static_cast<std::size_t>(width) * height);
+        for (std::size_t i = 0; i < host_cells.size(); ++i) {
+            const qs_cell &from = cells[i];
+            term_host_cell &to = host_cells[i];
+            to.code_point = from.code_point ? from.code_point : ' ';
+            to.width = from.width > 2 ? 1 : from.width;
+            to.foreground_kind = from.fg_kind;
+            to.background_kind = from.bg_kind;
+            to.attributes = from.attrs;
+            to.foreground = from.fg;
+            to.background = from.bg;
+        }
+        return guest_set_host(host_cells.data(), width, height, cursor_column + 1, cursor_row + 1, modes);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -91,6 +134,26 @@ int qs_show(const char *topic)
         return QS_NO_TERMINAL;
     int result = show_on_terminal(topic);
     // The terminal goes back to the host as it was found.
+    con_end();
+    return result;
+}
+
+int qs_show_over(const char *topic, const qs_cell *cells, int width, int height, int cursor_column, int cursor_row,
+                 unsigned modes)
+{
+    if (!help_file())
+        return QS_NO_FILE;
+    if (!topic_find(topic) && !topic_find(markup_default_topic))
+        return QS_NO_TOPIC;
+    if (!store_host_cells(cells, width, height, cursor_column, cursor_row, modes))
+        return QS_NO_MEMORY;
+    if (!con_take_guest())
+        return QS_NO_TERMINAL;
+    // Headless (tests): screen memory gets the host's cells all the same.
+    if (!con_is_terminal())
+        guest_load_screen(con_screen_memory());
+    // A terminal too small gets the size notice; the host's cells come back.
+    int result = show_taken(topic);
     con_end();
     return result;
 }

@@ -7,6 +7,7 @@
 #include "engine/settings_internal.h"
 #include "format/alloc.h"
 #include "screen/console.h"
+#include "screen/guest.h"
 #include "screen/label_internal.h"
 #include "screen/mouse_internal.h"
 #include "screen/window_internal.h"
@@ -18,6 +19,7 @@ void library_reset()
 {
     alloc_fail_after(-1);
     con_start_headless();
+    guest_reset();
     win_reset();
     zone_clear();
     mouse_reset();

@@ -14,6 +14,8 @@
 #ifndef QUILLSCOPE_H
 #define QUILLSCOPE_H
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -73,6 +75,70 @@ void qs_set_explode(int on);
  * the last scan line of a character cell (0x0607 an underline, 0x0007 a
  * block); 0 hides the cursor. */
 void qs_set_cursor(int shape);
+
+/* ---- Help over a host's own screen ----
+ *
+ * A host that draws its own screen (with curses: see quillscope_curses.h;
+ * with termbox, notcurses or escape sequences of its own) passes that screen
+ * as cells, so the help window opens over it: the host's characters and
+ * colours stay visible around the window and under its shadow. The terminal
+ * is taken as it is, without switching screens and without clearing; only
+ * the cells that change are sent. The help display takes the top left 80 x 25
+ * cells of the terminal; cells outside them are never touched. */
+
+/* How a cell's colour is given (fg_kind, bg_kind). */
+enum {
+    QS_COLOR_DEFAULT = 0, /* the terminal's default colour; the value is not used */
+    QS_COLOR_16 = 1,      /* 0 to 15: the 8 ANSI colours (0 black, 1 red, ... 7 white), 8 to 15 bright */
+    QS_COLOR_256 = 2,     /* 0 to 255: the xterm palette */
+    QS_COLOR_RGB = 3      /* 0xRRGGBB */
+};
+
+/* Attribute bits of a cell (attrs). */
+#define QS_BOLD 1u
+#define QS_UNDERLINE 2u
+#define QS_REVERSE 4u /* colours as given, shown swapped by the terminal */
+
+/* One cell of the host's screen, as the terminal shows it. */
+typedef struct qs_cell {
+    uint32_t code_point; /* Unicode character; 0 is a blank */
+    uint8_t width;       /* 1, or 2 for a double-width character: the next cell is its right half, width 0 */
+    uint8_t fg_kind, bg_kind; /* QS_COLOR_ */
+    uint8_t attrs;            /* QS_BOLD | QS_UNDERLINE | QS_REVERSE */
+    uint32_t fg, bg;
+} qs_cell;
+
+/* Terminal modes the host uses. A terminal cannot be asked for them, so the
+ * host says which are on; the library turns the mouse, bracketed paste and
+ * the kitty keyboard protocol off while help shows and puts exactly these
+ * back (and leaves alone those not named). */
+#define QS_MODE_MOUSE 1u           /* ESC [ ? 1000 h: mouse button reports */
+#define QS_MODE_MOUSE_DRAG 2u      /* ESC [ ? 1002 h */
+#define QS_MODE_MOUSE_MOTION 4u    /* ESC [ ? 1003 h */
+#define QS_MODE_MOUSE_SGR 8u       /* ESC [ ? 1006 h: reports in the SGR form */
+#define QS_MODE_APP_CURSOR 16u     /* ESC [ ? 1 h: cursor keys send ESC O A */
+#define QS_MODE_BRACKETED_PASTE 32u /* ESC [ ? 2004 h */
+#define QS_MODE_KITTY_KEYS 64u     /* kitty keyboard protocol flags pushed (Esc arrives as ESC [ 27 u) */
+#define QS_MODE_CURSOR_HIDDEN 128u /* the host keeps the cursor hidden */
+
+/* Shows help for topic as qs_show does, over the host's screen: cells holds
+ * width x height cells, row by row, the terminal's whole screen as the host
+ * drew it (cells may be NULL when width or height is 0: a blank screen).
+ * cursor_column and cursor_row (0-based) are where the host's cursor stands;
+ * -1 leaves it where the help display leaves it. In a terminal smaller than
+ * 80 x 25 the help display shows a notice of the size it needs, as qsview
+ * does, until the terminal grows or the user presses Esc.
+ * On return the terminal shows the host's cells again, exactly as passed,
+ * and has the host's modes: its termios settings, its signal handlers (a
+ * resize while help showed is signalled again with SIGWINCH once they are
+ * back), the modes declared above, the cursor shown unless
+ * QS_MODE_CURSOR_HIDDEN. The host should still repaint its screen after the
+ * call (it may have been resized meanwhile).
+ * Returns the codes of qs_show: QS_OK once help was shown; QS_NO_FILE,
+ * QS_NO_TOPIC, QS_NO_TERMINAL or QS_NO_MEMORY when nothing was shown, with
+ * the screen and the terminal untouched. */
+int qs_show_over(const char *topic, const qs_cell *cells, int width, int height, int cursor_column, int cursor_row,
+                 unsigned modes);
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screen/console_backend.h"
+#include "screen/guest.h"
 #include "screen/headless.h"
 #include "screen/terminal.h"
 
@@ -93,16 +94,31 @@ void con_start_headless()
 
 bool con_is_terminal() { return con.backend->terminal; }
 
+// Starts backend unless a terminal backend runs or headless was chosen.
+static bool take(const con_backend *backend)
+{
+    if (con.backend->terminal || con.headless_chosen)
+        return true;
+    if (!start_backend(backend))
+        return false;
+    register_exit_hook();
+    return true;
+}
+
 bool con_take()
 {
     if (!con.started)
         return con_start();
-    if (con.backend->terminal || con.headless_chosen)
-        return true;
-    if (!start_backend(&term_backend))
-        return false;
-    register_exit_hook();
-    return true;
+    return take(&term_backend);
+}
+
+bool con_take_guest()
+{
+    if (!con.started) {
+        con.started = true;
+        reset_screen();
+    }
+    return take(&guest_backend);
 }
 
 void con_size(int *columns, int *rows)

@@ -34,6 +34,12 @@ bool con_is_terminal();
 // True when the console can show something: the terminal backend runs, or
 // the program chose headless with con_start_headless (tests), which it keeps.
 bool con_take();
+// con_take for a host program that keeps its own screen (screen/guest.h):
+// the terminal is taken as the host's guest, screen memory gets the host's
+// cells that guest_set_host stored, and con_end puts the host's cells and
+// modes back. True as con_take; false, changing nothing, when the terminal
+// cannot be had.
+bool con_take_guest();
 // The size of the device in cells now: the terminal's, or 80 x 25 headless
 // (tests can set it). Help needs at least con_columns x con_rows.
 void con_size(int *width, int *height);

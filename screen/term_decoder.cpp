@@ -215,6 +215,22 @@ static std::size_t letter_key(term_input *input, uint8_t final, int modifiers, s
     }
 }
 
+// The kitty keyboard protocol: ESC [ code ; modifiers u. Esc, Enter, Tab and
+// Backspace arrive so once a host has asked for it, and every key when it
+// asked for all of them.
+static std::size_t kitty_key(term_input *input, int code, int modifiers, std::size_t length)
+{
+    if (code == 27 || code == 13 || code == 9)
+        return take(input, term_input_key, code, length);
+    if (code == 127)
+        return take(input, term_input_key, 8, length);
+    if ((modifiers & mod_ctrl) && ((code >= 'a' && code <= 'z') || code == '@'))
+        return take(input, term_input_key, code & 0x1F, length);
+    if (code >= 32 && code < 127 && !(modifiers & (mod_ctrl | mod_alt | mod_meta)))
+        return take(input, term_input_key, code, length);
+    return ignored(input, length);
+}
+
 static std::size_t decode_csi(const uint8_t *bytes, std::size_t length, bool complete, term_input *input)
 {
     if (length < 3)
@@ -259,6 +275,8 @@ static std::size_t decode_csi(const uint8_t *bytes, std::size_t length, bool com
         return tilde_key(input, parameter(s, 0, 0), mod_ctrl | mod_shift, s.length);
     case 'Z':
         return extended(input, scan_shift_tab, s.length);
+    case 'u':
+        return kitty_key(input, parameter(s, 0, 0), modifiers_of(parameter(s, 1, 1)), s.length);
     default:
         if (parameter(s, 0, 1) != 1)
             return ignored(input, s.length);

@@ -2,6 +2,7 @@
 // differs from what the terminal shows.
 #include "screen/term_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,10 +16,14 @@ namespace {
 // A cell as the writer remembers it: character in the low byte, attribute in
 // the next; unknown_cell matches no cell, so it is always sent.
 constexpr uint32_t unknown_cell = 0x10000;
+// Guest mode: the cell shows the host's own glyph (host_glyph), in light grey
+// on black (host_shaded), or as a blank since the other half of its double-width
+// character does not show (host_cut).
+constexpr uint32_t host_glyph = 0x20000, host_shaded = 0x40000, host_cut = 0x80000;
 
 // How an attribute looks in SGR terms; compared to send only what changes.
 struct look {
-    int foreground = 0; // SGR colour number, 0 for none
+    int foreground = 0; // SGR colour number, 0 for none; a host's 256 + index or rgb_color | 0xRRGGBB
     int background = 0;
     bool bold = false, underline = false, reverse = false, blink = false;
 };
@@ -35,7 +40,11 @@ struct writer_state {
     bool block_cursor = false;  // a block cursor style was sent
     int notice_width = 0, notice_height = 0;
     int hidden_rows = 0; // screen rows above the terminal's top
+    const term_host_cell *host = nullptr; // guest mode: the host's cells
+    int host_width = 0, host_height = 0;
 };
+
+constexpr int rgb_color = 0x1000000;
 
 writer_state writer;
 
@@ -83,25 +92,35 @@ const int lightness[8] = {0, 1, 4, 5, 2, 3, 4, 7};
 
 uint32_t term_cp437_unicode(uint8_t c) { return cp437[c]; }
 
-int term_glyph(uint8_t c, bool utf8, char *bytes, bool *line_drawing)
+int term_utf8(uint32_t u, char *bytes)
 {
-    *line_drawing = false;
-    if (utf8) {
-        uint32_t u = cp437[c];
-        if (u < 0x80) {
-            bytes[0] = static_cast<char>(u);
-            return 1;
-        }
-        if (u < 0x800) {
-            bytes[0] = static_cast<char>(0xC0 | (u >> 6));
-            bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
-            return 2;
-        }
+    if (u < 0x80) {
+        bytes[0] = static_cast<char>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (u >> 6));
+        bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if (u < 0x10000) {
         bytes[0] = static_cast<char>(0xE0 | (u >> 12));
         bytes[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
         bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
         return 3;
     }
+    bytes[0] = static_cast<char>(0xF0 | (u >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (u & 0x3F));
+    return 4;
+}
+
+int term_glyph(uint8_t c, bool utf8, char *bytes, bool *line_drawing)
+{
+    *line_drawing = false;
+    if (utf8)
+        return term_utf8(cp437[c], bytes);
     if (c < 32)
         bytes[0] = low_ascii[c];
     else if (c == 127)
@@ -201,10 +220,26 @@ static void set_look(const look &wanted, std::string &out)
         add(5);
     if (wanted.reverse && (reset || !was.reverse))
         add(7);
+    // A host's colours: 38;5;n or 38;2;r;g;b (48 for the background).
+    auto add_color = [&add](int color, int extended) {
+        if (color < 256)
+            add(color);
+        else if (color < rgb_color) {
+            add(extended);
+            add(5);
+            add(color - 256);
+        } else {
+            add(extended);
+            add(2);
+            add((color >> 16) & 255);
+            add((color >> 8) & 255);
+            add(color & 255);
+        }
+    };
     if (wanted.foreground && (reset || was.foreground != wanted.foreground))
-        add(wanted.foreground);
+        add_color(wanted.foreground, 38);
     if (wanted.background && (reset || was.background != wanted.background))
-        add(wanted.background);
+        add_color(wanted.background, 48);
     if (!params.empty()) {
         out += "\x1b[";
         out += params;
@@ -231,6 +266,142 @@ static void move_to(int column, int row, std::string &out)
     writer.row = row;
 }
 
+// ---- Guest mode: the host's cells ----
+
+// The host's cell at (column, host_row) of its own screen.
+static const term_host_cell &host_at(int column, int host_row)
+{
+    static const term_host_cell blank;
+    if (column > writer.host_width || host_row < 1 || host_row > writer.host_height)
+        return blank;
+    return writer.host[(host_row - 1) * writer.host_width + column - 1];
+}
+
+// The host's cell under screen (column, row): a host of 23 or 24 rows lies
+// under the screen's bottom rows, as the terminal shows them.
+static const term_host_cell &host_cell(int column, int row)
+{
+    return host_at(column, row - term_hidden_rows(writer.host_height));
+}
+
+// Screen memory as the host's stand-ins make it.
+static void host_screen(uint8_t *screen)
+{
+    for (int row = 1; row <= con_rows; ++row)
+        for (int column = 1; column <= con_columns; ++column) {
+            const term_host_cell &h = host_cell(column, row);
+            int i = (row - 1) * con_columns + column - 1;
+            screen[2 * i] = h.character;
+            screen[2 * i + 1] = h.attribute;
+        }
+}
+
+// host_glyph and host_shaded for one cell, the other half of its character
+// aside; 0 where screen memory holds something else.
+static uint32_t host_showing(const uint8_t *screen, int column, int row)
+{
+    const term_host_cell &h = host_cell(column, row);
+    int i = (row - 1) * con_columns + column - 1;
+    uint8_t attribute = screen[2 * i + 1];
+    if (screen[2 * i] != h.character || (attribute != h.attribute && attribute != 7))
+        return 0;
+    return attribute == h.attribute ? host_glyph : host_glyph | host_shaded;
+}
+
+// What shown[] holds once the cell at (column, row) shows screen.
+static uint32_t cell_key(const uint8_t *screen, int column, int row)
+{
+    int i = (row - 1) * con_columns + column - 1;
+    uint32_t key = screen[2 * i] | (screen[2 * i + 1] << 8);
+    if (!writer.host)
+        return key;
+    uint32_t showing = host_showing(screen, column, row);
+    if (!showing)
+        return key;
+    // The halves of a double-width character show alike, or both are cut; a
+    // half beyond the screen's last column is never covered.
+    const term_host_cell &h = host_cell(column, row);
+    int partner = h.width == 2 ? column + 1 : h.width == 0 ? column - 1 : column;
+    if (partner != column && partner <= con_columns &&
+        (partner < 1 || host_showing(screen, partner, row) != showing))
+        showing |= host_cut;
+    return key | showing;
+}
+
+// SGR colour numbers for a host's colour: base 30 for a foreground, 40 for a
+// background.
+static int host_color(uint8_t kind, uint32_t value, int base)
+{
+    switch (kind) {
+    case term_color_16:
+        return (value & 8 ? base + 60 : base) + static_cast<int>(value & 7);
+    case term_color_256:
+        return 256 + static_cast<int>(value & 255);
+    case term_color_rgb:
+        return rgb_color | static_cast<int>(value & 0xFFFFFF);
+    default:
+        return 0;
+    }
+}
+
+static look host_look(const term_host_cell &h)
+{
+    look result;
+    result.foreground = host_color(h.foreground_kind, h.foreground, 30);
+    result.background = host_color(h.background_kind, h.background, 40);
+    result.bold = h.attributes & term_bold;
+    result.underline = h.attributes & term_underline;
+    result.reverse = h.attributes & term_reverse;
+    return result;
+}
+
+// A code point the host's terminal shows as a character of its own.
+static bool printable(uint32_t u)
+{
+    return u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0) && !(u >= 0xD800 && u < 0xE000) && u < 0x110000;
+}
+
+static void select_line_drawing(bool line_drawing, std::string &out)
+{
+    if (line_drawing != writer.line_drawing) {
+        out += line_drawing ? "\x1b(0" : "\x1b(B";
+        writer.line_drawing = line_drawing;
+    }
+}
+
+// Sends host cell h as key says (shaded, cut); returns the columns it took:
+// 2 for a whole double-width character.
+static int put_host(const term_host_cell &h, uint32_t key, std::string &out)
+{
+    set_look(key & host_shaded ? look_of(7) : host_look(h), out);
+    char glyph[4] = {' '};
+    int length = 1;
+    bool line_drawing = false;
+    bool cut = (key & host_cut) || h.width == 0;
+    if (!cut && writer.caps.utf8 && printable(h.code_point))
+        length = term_utf8(h.code_point, glyph);
+    else if (!cut)
+        length = term_glyph(h.character, writer.caps.utf8, glyph, &line_drawing);
+    select_line_drawing(line_drawing, out);
+    out.append(glyph, static_cast<std::size_t>(length));
+    return h.width == 2 && !cut && writer.caps.utf8 && printable(h.code_point) ? 2 : 1;
+}
+
+// Sends the cell at (column, row) as key says; returns the columns it took.
+static int put_cell(const uint8_t *screen, uint32_t key, int column, int row, std::string &out)
+{
+    if (key & host_glyph)
+        return put_host(host_cell(column, row), key, out);
+    int i = (row - 1) * con_columns + column - 1;
+    set_look(look_of(screen[2 * i + 1]), out);
+    char glyph[4];
+    bool line_drawing;
+    int length = term_glyph(screen[2 * i], writer.caps.utf8, glyph, &line_drawing);
+    select_line_drawing(line_drawing, out);
+    out.append(glyph, static_cast<std::size_t>(length));
+    return 1;
+}
+
 // Moves on along a row to the next cell that differs: a short gap of cells
 // that already show what they should is written over again when that takes
 // fewer bytes than a cursor move (it needs their colours and character set to
@@ -243,6 +414,10 @@ static void skip_to(const uint8_t *screen, int column, int row, std::string &out
         std::string cells;
         for (int c = writer.column; c < column; ++c) {
             int i = (row - 1) * con_columns + c - 1;
+            if (cell_key(screen, c, row) & host_glyph) {
+                cells.clear(); // a host's glyph is not screen memory's
+                break;
+            }
             look l = look_of(screen[2 * i + 1]);
             const look &now = writer.current;
             char glyph[4];
@@ -334,6 +509,19 @@ static void draw_notice(int width, int height, std::string &out)
 
 int term_hidden_rows(int height) { return height >= con_rows ? 0 : con_rows - height; }
 
+// Default colours, the ASCII character set, nothing on the terminal, the
+// cursor at the top left.
+static void clear_terminal(std::string &out)
+{
+    out += "\x1b[0m";
+    if (!writer.caps.utf8)
+        out += "\x1b(B";
+    out += "\x1b[H\x1b[2J";
+    writer.line_drawing = false;
+    writer.look_known = false;
+    writer.column = writer.row = 1;
+}
+
 void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape, int width, int height,
                       std::string &out)
 {
@@ -349,13 +537,7 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
         writer.contents_known = false;
     }
     if (!writer.contents_known) {
-        out += "\x1b[0m";
-        if (!writer.caps.utf8)
-            out += "\x1b(B";
-        out += "\x1b[H\x1b[2J";
-        writer.line_drawing = false;
-        writer.look_known = false;
-        writer.column = writer.row = 1;
+        clear_terminal(out);
         for (uint32_t &cell : writer.shown)
             cell = unknown_cell;
         writer.contents_known = true;
@@ -363,34 +545,28 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
     bool hidden = term_cursor_hidden(cursor_shape);
     bool changes = false;
     for (int i = hidden_rows * con_columns; i < con_columns * con_rows && !changes; ++i)
-        changes = writer.shown[i] != static_cast<uint32_t>(screen[2 * i] | (screen[2 * i + 1] << 8));
+        changes = writer.shown[i] != cell_key(screen, i % con_columns + 1, i / con_columns + 1);
     // The cursor stays out of sight while the cells change under it.
     if (changes)
         set_cursor_visible(false, out);
     for (int row = hidden_rows + 1; row <= con_rows && changes; ++row)
         for (int column = 1; column <= con_columns; ++column) {
             int i = (row - 1) * con_columns + column - 1;
-            uint32_t cell = screen[2 * i] | (screen[2 * i + 1] << 8);
+            uint32_t cell = cell_key(screen, column, row);
             if (writer.shown[i] == cell)
                 continue;
             skip_to(screen, column, row, out);
-            set_look(look_of(screen[2 * i + 1]), out);
-            char glyph[4];
-            bool line_drawing;
-            int length = term_glyph(screen[2 * i], writer.caps.utf8, glyph, &line_drawing);
-            if (line_drawing != writer.line_drawing) {
-                out += line_drawing ? "\x1b(0" : "\x1b(B";
-                writer.line_drawing = line_drawing;
-            }
-            out.append(glyph, static_cast<std::size_t>(length));
+            int columns = put_cell(screen, cell, column, row, out);
             writer.shown[i] = cell;
+            if (columns == 2 && column < con_columns)
+                writer.shown[i + 1] = cell_key(screen, column + 1, row);
             // After the last column the terminal holds a pending wrap (or
             // stands in column 81 of a wider one): the next cell always gets
             // an explicit move, so the terminal never wraps or scrolls.
-            if (column == con_columns)
+            if (column + columns > con_columns)
                 writer.column = writer.row = 0;
             else
-                ++writer.column;
+                writer.column += columns;
         }
     if (writer.caps.cursor_style && !hidden && term_cursor_block(cursor_shape) != writer.block_cursor) {
         writer.block_cursor = term_cursor_block(cursor_shape);
@@ -403,6 +579,49 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
         set_cursor_visible(true, out);
     } else
         set_cursor_visible(false, out);
+}
+
+void term_writer_host(const term_host_cell *cells, int width, int height)
+{
+    writer.host = cells;
+    writer.host_width = width;
+    writer.host_height = height;
+    uint8_t screen[con_screen_bytes];
+    host_screen(screen);
+    for (int row = 1; row <= con_rows; ++row)
+        for (int column = 1; column <= con_columns; ++column)
+            writer.shown[(row - 1) * con_columns + column - 1] = cell_key(screen, column, row);
+    writer.contents_known = true;
+    writer.column = writer.row = 0;
+    writer.look_known = false;
+    writer.cursor_visible = -1;
+}
+
+void term_writer_host_restore(int width, int height, std::string &out)
+{
+    if (!writer.host)
+        return;
+    if (writer.contents_known && width >= con_columns && height >= con_min_rows) {
+        uint8_t screen[con_screen_bytes];
+        host_screen(screen);
+        term_writer_draw(screen, 1, 1, 0x2000, width, height, out);
+        return;
+    }
+    clear_terminal(out);
+    for (int row = 1; row <= std::min(height, writer.host_height); ++row)
+        for (int column = 1; column <= std::min(width, writer.host_width); ++column) {
+            const term_host_cell &h = host_at(column, row);
+            if (h.width == 0 && column > 1 && host_at(column - 1, row).width == 2)
+                continue; // shown with its left half
+            move_to(column, row, out);
+            // A double-width character in the last column has no room.
+            int columns = put_host(h, host_glyph | (h.width == 2 && column == width ? host_cut : 0), out);
+            if (column + columns > width)
+                writer.column = writer.row = 0;
+            else
+                writer.column += columns;
+        }
+    writer.contents_known = false;
 }
 
 } // namespace qs

@@ -35,11 +35,44 @@ uint32_t term_cp437_unicode(uint8_t c);
 // terminal without UTF-8 an ASCII look-alike or, with *line_drawing set, a
 // character of the terminal's line-drawing set. Returns the byte count.
 int term_glyph(uint8_t c, bool utf8, char *bytes, bool *line_drawing);
+// Appends the UTF-8 encoding of code point u (below 0x110000) to bytes;
+// returns the byte count (1 to 4).
+int term_utf8(uint32_t u, char *bytes);
 // True when cursor_shape hides the cursor (0x2000 bit, or first line below
 // the last).
 bool term_cursor_hidden(int cursor_shape);
 // True when cursor_shape asks for a block rather than an underline (it covers
 // four scan lines or more); terminals that can set their cursor style get one.
 bool term_cursor_block(int cursor_shape);
+
+// ---- Guest mode: a host program's own cells under screen memory ----
+
+// A host cell's colours and attributes (the public qs_cell's values).
+enum term_color_kind : uint8_t { term_color_default, term_color_16, term_color_256, term_color_rgb };
+constexpr uint8_t term_bold = 1, term_underline = 2, term_reverse = 4;
+
+// A cell as the host shows it, with the code page 437 cell that stands for it
+// in screen memory.
+struct term_host_cell {
+    uint32_t code_point = ' ';
+    uint8_t width = 1; // 2: double width, the next cell (width 0) is its right half
+    uint8_t foreground_kind = term_color_default, background_kind = term_color_default;
+    uint8_t attributes = 0;                  // term_bold | term_underline | term_reverse
+    uint32_t foreground = 0, background = 0; // palette index, or 0xRRGGBB
+    uint8_t character = ' ', attribute = 7;  // screen memory's stand-in
+};
+
+// The terminal shows the host's cells (width x height, row by row, at its top
+// left); cells is kept, not copied, until term_writer_start. Nothing is cleared
+// and nothing is sent until a draw: the writer takes the host's cells as what
+// the terminal shows. Wherever screen memory then holds a cell's stand-in, or
+// its character in attribute 7 (a window's shadow), the host's own glyph is
+// drawn, in light grey on black under the shadow; a double-width character of
+// which only one half is left so is drawn as blanks.
+void term_writer_host(const term_host_cell *cells, int width, int height);
+// Appends what gives a terminal of width x height its host cells back: only
+// the cells that differ when the writer knows what the terminal shows, every
+// host cell after a clear when it does not (a notice, a resize, a resume).
+void term_writer_host_restore(int width, int height, std::string &out);
 
 } // namespace qs

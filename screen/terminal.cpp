@@ -2,6 +2,7 @@
 // poll(), the emulated mouse driver, and the restore on every way out (end,
 // exit, fatal signals, suspend and resume).
 #include "screen/terminal.h"
+#include "screen/terminal_internal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -82,9 +83,9 @@ const int other_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 int tty_fd = -1;
 int wake_pipe[2] = {-1, -1};
 termios saved_modes, raw_modes;
-char restore_bytes[160];
+char restore_bytes[320];
 std::size_t restore_length = 0;
-char enter_bytes[32];
+char enter_bytes[96];
 std::size_t enter_length = 0;
 const char mouse_on_bytes[] = "\x1b[?1000h\x1b[?1006h";
 const char mouse_off_bytes[] = "\x1b[?1006l\x1b[?1000l";
@@ -95,6 +96,7 @@ volatile sig_atomic_t mouse_on = 0;     // mouse reporting requested
 volatile sig_atomic_t cursor_styled = 0; // a cursor style was sent
 volatile sig_atomic_t redraw_wanted = 0;
 volatile sig_atomic_t resize_wanted = 0;
+volatile sig_atomic_t resized = 0; // a resize came since the terminal was taken
 struct sigaction previous_actions[65];
 bool installed[65];
 char alternate_stack[1 << 16];
@@ -237,6 +239,7 @@ static void on_continue(int)
 static void on_resize(int)
 {
     resize_wanted = 1;
+    resized = 1;
     wake_up('w');
 }
 
@@ -323,8 +326,9 @@ static void append(char *buffer, std::size_t size, std::size_t *length, const ch
 
 // What puts the terminal back, worked out once so that a signal handler only
 // has to write it. CAN first: it cancels any escape sequence that a signal
-// cut in half.
-static void prepare_sequences()
+// cut in half. A guest (guest_restore set) switches no screen and clears
+// nothing: it sends the host's modes instead.
+static void prepare_sequences(const char *guest_enter, const char *guest_restore)
 {
     restore_length = enter_length = 0;
     append(restore_bytes, sizeof restore_bytes, &restore_length, "\x18");
@@ -334,6 +338,11 @@ static void prepare_sequences()
     if (!term.caps.utf8)
         append(restore_bytes, sizeof restore_bytes, &restore_length, "\x1b(B");
     append(restore_bytes, sizeof restore_bytes, &restore_length, "\x1b[?25h");
+    if (guest_restore) {
+        append(restore_bytes, sizeof restore_bytes, &restore_length, guest_restore);
+        append(enter_bytes, sizeof enter_bytes, &enter_length, guest_enter);
+        return;
+    }
     // Without an alternate screen the terminal is left cleared, the cursor at
     // the top, rather than covered with the program's last screen.
     append(restore_bytes, sizeof restore_bytes, &restore_length,
@@ -562,7 +571,9 @@ static void close_files()
 
 // ---- The backend (what each function must do: screen/console_backend.h) ----
 
-static bool start(uint8_t *)
+static bool start(uint8_t *) { return term_tty_take(nullptr, nullptr); }
+
+bool term_tty_take(const char *guest_enter, const char *guest_restore)
 {
     if (term.open)
         return true;
@@ -584,7 +595,8 @@ static bool start(uint8_t *)
     tty_fd = fd;
     saved_modes = modes;
     raw_modes = make_raw(modes);
-    prepare_sequences();
+    prepare_sequences(guest_enter, guest_restore);
+    resized = 0;
     mouse_on = 0;
     cursor_styled = 0;
     redraw_wanted = 0;
@@ -621,6 +633,14 @@ static void end()
     close_files();
     term = terminal_state();
 }
+
+void term_tty_write(const std::string &bytes)
+{
+    if (term.open && taken)
+        write_out(bytes);
+}
+
+bool term_tty_resized() { return resized; }
 
 static void size(int *columns, int *rows)
 {

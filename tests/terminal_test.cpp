@@ -152,6 +152,9 @@ const std::vector<decoder_case> decoder_cases = {
     {"Alt-F12", "\x1b[24;3~", "x8c"},
     {"rxvt Ctrl-F1", "\x1b[11^", "x5e"},
     {"keypad Enter", "\x1bOM", "k13"},
+    {"kitty protocol: Esc, Enter, Tab, Backspace", "\x1b[27u\x1b[13u\x1b[9u\x1b[127u", "k27, k13, k9, k8"},
+    {"kitty protocol: letters, Ctrl-A, Alt-x ignored", "\x1b[97u\x1b[97;5u\x1b[120;3u", "k97, k1"},
+    {"cursor keys in application mode", "\x1bOA\x1bOB\x1bOC\x1bOD", "x48, x50, x4d, x4b"},
     // Mouse, SGR reports.
     {"SGR left press and release", "\x1b[<0;10;5M\x1b[<0;10;5m", "press 1 @10,5, release 1 @10,5"},
     {"SGR right", "\x1b[<2;3;4M\x1b[<2;3;4m", "press 2 @3,4, release 2 @3,4"},

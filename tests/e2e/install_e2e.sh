@@ -3,7 +3,7 @@
 # temporary prefix, then the line-mode example built outside the source tree
 # as C, with pkg-config and with find_package(QuillScope), against the shared
 # and the static library, and run (without a terminal it must say that help
-# needs one and go on). Also: the shared library exports qs_ names only, and
+# needs one and go on); the curses example the same two ways. Also: the shared library exports qs_ names only, and
 # quillscope.h compiles as C and C++ before and after the curses headers.
 # Usage: bash install_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
@@ -71,13 +71,49 @@ target_link_libraries(with_static PRIVATE QuillScope::quillscope_static)
 # A C program linking a C++ static library links with the C++ driver.
 set_target_properties(with_static PROPERTIES LINKER_LANGUAGE CXX)
 CMAKE
-if cmake -S "$work/host" -B "$work/host/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/host.log" 2>&1 &&
-   cmake --build "$work/host/build" >>"$work/host.log" 2>&1; then
+# Builds the CMake project in directory $1 against the installed tree; a
+# failure named $2 with the end of the build's log when it does not build.
+cmake_host() {
+    cmake -S "$1" -B "$1/build" -DCMAKE_PREFIX_PATH="$prefix" >"$1.log" 2>&1 &&
+        cmake --build "$1/build" >>"$1.log" 2>&1 && return 0
+    fail "$2: $(tail -n 20 "$1.log")"
+    return 1
+}
+if cmake_host "$work/host" "find_package build"; then
     check_run "$work/host/build/with_shared" "find_package, shared"
     check_run "$work/host/build/with_static" "find_package, static"
-else
-    fail "find_package build: $(tail -n 20 "$work/host.log")"
 fi
+
+# The curses adapter: its header and libraries, and the curses example built
+# with pkg-config and with find_package (QuillScope::curses); run without its
+# help file, it says how it is used.
+for f in include/quillscope_curses.h; do
+    [ -e "$prefix/$f" ] || fail "$f not installed"
+done
+[ -f "$libdir/libquillscope-curses.a" ] && [ -e "$libdir/libquillscope-curses.so.1" ] || fail "the curses adapter's libraries not installed"
+check_usage() {
+    local out
+    out=$(env LD_LIBRARY_PATH="$libdir" "$1" 2>&1)
+    [ $? = 2 ] && case "$out" in *usage*) true ;; *) false ;; esac || fail "$2: unexpected output: $out"
+}
+curses_example=$source_dir/examples/curses_items.c
+if cc -Wall -Wextra -Werror "$curses_example" $(pkg-config --cflags --libs quillscope-curses ncursesw) -o "$work/curses_pc" 2>"$work/cc.log"; then
+    check_usage "$work/curses_pc" "curses, pkg-config"
+else
+    fail "curses, pkg-config: $(cat "$work/cc.log")"
+fi
+mkdir -p "$work/curses_host"
+cp "$curses_example" "$work/curses_host/curses_items.c"
+cat >"$work/curses_host/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(curses_host LANGUAGES C CXX)
+find_package(QuillScope REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
+add_executable(curses_items curses_items.c)
+target_link_libraries(curses_items PRIVATE QuillScope::curses PkgConfig::NCURSESW)
+CMAKE
+cmake_host "$work/curses_host" "curses, find_package" && check_usage "$work/curses_host/build/curses_items" "curses, find_package"
 
 # The header with the curses headers, in either order, as C and as C++.
 for order in "curses first" "quillscope first"; do

@@ -26,7 +26,7 @@ EOF
 # SGR numbers ("-" for the default), flags b (bold), r (reverse), u, k (blink).
 # Cells of the line-drawing set (tmux marks them with SO and SI) are given as
 # the Unicode line they show.
-import re, sys
+import re, sys, unicodedata
 column, row = int(sys.argv[1]), int(sys.argv[2])
 fg = bg = "-"
 flags = set()
@@ -83,10 +83,13 @@ for number, line in enumerate(lines[:row], 1):
             i += 1
             continue
         x += 1
-        if number == row and x == column:
+        # A double-width character takes two columns; both give it.
+        wide = 2 if unicodedata.east_asian_width(line[i]) in "WF" else 1
+        if number == row and x <= column < x + wide:
             glyph = LINES.get(line[i], line[i]) if line_drawing else line[i]
             print(glyph, fg, bg, "".join(sorted(flags)) or "-")
             sys.exit(0)
+        x += wide - 1
         i += 1
 # capture-pane leaves out the blanks in the default colours at a row's end.
 print("  - - -")
