@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The curses example host in a real terminal (tmux, 80 x 25): F1 opens help
+# The curses example host in a real terminal (tmux, 80 x 25, and 80 x 24 at
+# the end): F1 opens help
 # over the program's own screen (its text and colours visible around the
 # window and under the shadow, characters code page 437 lacks included), Esc
 # gives the screen back identical, the next key reaches the program, a
@@ -94,4 +95,25 @@ wait_screen 'terminal 80 x 25' 5 || fail "the host did not learn of the size bac
 tm send-keys -t main q
 check_terminal_restored "after the host"
 [ "$(status_of_command)" = 0 ] || fail "host status $(status_of_command)"
+
+# The usual 80 x 24: the host's row 1 lies under screen row 2, so help's
+# window (screen rows 3 to 23) stands on terminal rows 2 to 22 over the
+# host's own rows, and the key bar on the last row.
+open_pane C.UTF-8 24
+run_command tmux-256color "$host $help_file"
+wait_screen 'Choose an item' 5 || fail "24 rows: the host did not start"
+sleep 0.3
+screen >"$work/before24"
+tm send-keys -t main F1
+wait_screen 'Apples grow' 5 || fail "24 rows: no help on the selected item"
+sleep 0.3
+expect_cell 5 2 "┌ 34 47 -" "24 rows: the window's frame on terminal row 2"
+expect_cell 2 1 "F 33 44 b" "24 rows: the host's title on its own row 1"
+plain_screen | sed -n 24p | grep -q 'Alt/F1 Prev Topic' || fail "24 rows: no key bar on the last row"
+tm send-keys -t main Escape
+sleep 0.5
+screen >"$work/after24"
+cmp -s "$work/before24" "$work/after24" || fail "24 rows: the host's screen differs after help"
+tm send-keys -t main q
+check_terminal_restored "24 rows: after the host"
 term_e2e_finish
