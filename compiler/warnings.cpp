@@ -351,8 +351,8 @@ static std::string warning_text(const warning &w, const char *missing_topic)
     case text_before:
         return "text before the first topic header: no topic shows it";
     case header_as_text:
-        return "header line of " + quoted(w) + " is stored as text of the " +
-               (w.value ? "text before the first topic" : "topic above") +
+        return "header line of " + quoted(w) + " is stored as text " +
+               (w.value ? "before the first topic" : "of the topic above") +
                ": a header line right after a header line, or after one empty line, begins no topic";
     case header_too_long:
         return "header line of " + quoted(w) + " is longer than " + std::to_string(markup_line_read) +
