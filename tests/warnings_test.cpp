@@ -158,6 +158,11 @@ TEST_F(Warnings, CleanSourcesGiveTheirWarnings)
         EXPECT_EQ(warnings_of(c.source), c.warnings) << c.what;
 }
 
+TEST_F(Warnings, GuideGivesNone)
+{
+    EXPECT_EQ(warnings_of(read_file(QS_SOURCE_DIR "/docs/quillscope.src")), "");
+}
+
 TEST_F(Warnings, HostTopicsTheSourceLacks)
 {
     int count = 0;
