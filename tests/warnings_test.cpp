@@ -5,16 +5,14 @@
 #include "compiler/driver_internal.h"
 #include "compiler/source.h"
 #include "compiler/warnings.h"
+#include "program_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace qs;
@@ -29,18 +27,6 @@ static std::string repeat(const std::string &s, int n)
     for (int i = 0; i < n; ++i)
         out += s;
     return out;
-}
-
-static std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-static void write_file(const fs::path &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
 }
 
 class Warnings : public testing::Test {
@@ -176,28 +162,16 @@ TEST_F(Warnings, HostTopicsTheSourceLacks)
 
 // ---------------------------------------------------------------- the program
 
-struct run_result {
+struct program_result {
     std::string out, err;
     int status;
 };
 
-// Runs qsmake with arguments through the shell, standard input from
-// /dev/null, in dir; standard error goes to a file.
-static run_result run(const fs::path &dir, const std::string &arguments)
+// Runs qsmake with arguments in dir, standard error caught in a file.
+static program_result run_qsmake(const fs::path &dir, const std::string &arguments)
 {
-    std::string command = "cd " + dir.string() + " && " + qsmake + " " + arguments + " 2>err </dev/null";
-    std::FILE *pipe = popen(command.c_str(), "r");
-    run_result result{"", "", -1};
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.out.append(buffer, got);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.err = read_file(dir / "err");
-    return result;
+    run_result r = run("cd " + dir.string() + " && " + qsmake + " " + arguments + " 2>err");
+    return {r.output, read_file(dir / "err"), r.status};
 }
 
 TEST_F(Warnings, ProgramOptionsAndStatuses)
@@ -209,7 +183,7 @@ TEST_F(Warnings, ProgramOptionsAndStatuses)
     const std::string quiet = "Building... h.hlp\n\nEnd Build...\n";
     const struct {
         std::string arguments;
-        run_result expected;
+        program_result expected;
         bool help_file; // h.hlp was written
     } cases[] = {
         // Warnings change nothing on standard output, the help file or the status.
@@ -227,19 +201,19 @@ TEST_F(Warnings, ProgramOptionsAndStatuses)
     for (const auto &c : cases) {
         fs::remove(dir / "h.hlp");
         write_file(dir / "h.hlp", "old");
-        run_result r = run(dir, c.arguments);
+        program_result r = run_qsmake(dir, c.arguments);
         EXPECT_EQ(r.out, c.expected.out) << c.arguments;
         EXPECT_EQ(r.err, c.expected.err) << c.arguments;
         EXPECT_EQ(r.status, c.expected.status) << c.arguments;
         EXPECT_EQ(read_file(dir / "h.hlp") != "old", c.help_file) << c.arguments;
     }
     // Usage on standard output for --help, on standard error for a wrong call.
-    run_result help = run(dir, "--help");
+    program_result help = run_qsmake(dir, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: qsmake [OPTIONS] SOURCE HELPFILE\n", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
     for (const char *wrong : {"-x warned.src h.hlp", "--topics", "-q warned.src"}) {
-        run_result r = run(dir, wrong);
+        program_result r = run_qsmake(dir, wrong);
         EXPECT_EQ(r.status, 2) << wrong;
         EXPECT_EQ(r.out, "") << wrong;
         EXPECT_NE(r.err.find(help.out), std::string::npos) << wrong << r.err;
