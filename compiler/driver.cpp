@@ -5,6 +5,7 @@
 #include "compiler/driver_internal.h"
 #include "compiler/output.h"
 #include "compiler/topic_splitter.h"
+#include "compiler/warnings.h"
 #include "format/lzw.h"
 #include "format/markup.h"
 #include "format/topic_index.h"
@@ -49,7 +50,10 @@ check_status check_pass(source_file *source, uint32_t *topics)
     char line[markup_line_buffer];
     *topics = 0;
     bool faulty = false;
-    while (source_read_line(source, line) > 0) {
+    warn_reset();
+    int length;
+    while ((length = source_read_line(source, line)) > 0) {
+        warn_line(line, static_cast<std::size_t>(length));
         if (line[0] == markup_header) {
             trim_header_line(line);
             ++*topics;
@@ -73,7 +77,7 @@ static bool names_the_source(const source_file *source, const char *help_name)
            stat(help_name, &help_status) == 0 && source_status.st_dev == help_status.st_dev && source_status.st_ino == help_status.st_ino;
 }
 
-build_status build_help_file(source_file *source, const char *help_name)
+build_status build_help_file(source_file *source, const char *help_name, const build_options *options)
 {
     uint32_t topics;
     switch (check_pass(source, &topics)) {
@@ -83,6 +87,16 @@ build_status build_help_file(source_file *source, const char *help_name)
         return build_faulty;
     case check_failed:
         return build_failed;
+    }
+    if (options && options->warnings) {
+        std::fflush(stdout); // "Building..." before the warnings where both go to one place
+        int warnings = warn_report(options->warnings, source->path, options->host_topics, options->host_topics_name);
+        if (warnings < 0) {
+            std::printf("Error Reading File: %s\n", options->host_topics_name);
+            return build_failed;
+        }
+        if (warnings > 0 && options->strict)
+            return build_warned;
     }
 
     std::FILE *help = names_the_source(source, help_name) ? nullptr : output_open(help_name);
@@ -101,7 +115,7 @@ build_status build_help_file(source_file *source, const char *help_name)
         output_discard();
         return write_failed(help_name);
     }
-    build_status status = compile_pass(source, help, help_name);
+    build_status status = compile_pass(source, help, help_name, !(options && options->quiet));
     if (status != build_done) {
         output_discard();
         return status;
@@ -115,6 +129,7 @@ build_status build_help_file(source_file *source, const char *help_name)
 struct compile_target {
     std::FILE *help;
     const char *help_name;
+    bool progress; // print "Processing... %u\r"
 };
 
 // What the compile pass does at each topic's start, before its stream is
@@ -139,7 +154,7 @@ static bool start_topic(const split_topic *topic, uint32_t ordinal, void *contex
         if (!topic_index_add(topic->name, static_cast<uint32_t>(position)))
             return false;
     }
-    if (ordinal > 0)
+    if (ordinal > 0 && target->progress)
         std::printf("Processing... %u\r", static_cast<unsigned>(ordinal + 1));
     return true;
 }
@@ -174,7 +189,7 @@ static bool header_fits(off_t header_room)
     return records * topic_record_size <= header_room;
 }
 
-build_status compile_pass(source_file *source, std::FILE *help, const char *help_name)
+build_status compile_pass(source_file *source, std::FILE *help, const char *help_name, bool progress)
 {
     off_t header_room = ftello(help);
     if (!lzw_encoder_open(help))
@@ -185,7 +200,7 @@ build_status compile_pass(source_file *source, std::FILE *help, const char *help
     compile_pool *pool = threads > 1 ? pool_start(threads, sharing.batch_bytes) : nullptr;
     topic_splitter split;
     split_start(&split, source);
-    compile_target target = {help, help_name};
+    compile_target target = {help, help_name, progress};
     bool encoded = pool ? pool_encode(pool, &split, help, start_topic, &target) : encode_topics(&split, &target);
     if (pool)
         pool_release(pool); // every worker is joined before anything else happens
@@ -201,7 +216,8 @@ build_status compile_pass(source_file *source, std::FILE *help, const char *help
     }
     if (!topic_index_write(help))
         return build_failed;
-    std::fputs("\n", stdout);
+    if (progress)
+        std::fputs("\n", stdout);
     return build_done;
 }
 

@@ -6,12 +6,24 @@
 #pragma once
 #include "compiler/source.h"
 
+#include <cstdio>
+
 namespace qs {
 
 enum build_status {
     build_done,    // the help file is complete and in place
     build_faulty,  // the source has faulty lines; no help file was touched
     build_failed,  // a fatal condition, reported; no help file was touched
+    build_warned,  // strict: the clean source gave warnings; no help file was touched
+};
+
+// What build_help_file does besides building (all off when none is given).
+struct build_options {
+    std::FILE *warnings = nullptr;        // where warnings go (compiler/warnings.h); none: not reported
+    bool strict = false;                  // a warning stops the build as a faulty line does
+    bool quiet = false;                   // no "Processing..." line
+    std::FILE *host_topics = nullptr;     // topic names a host shows, one a line, checked too
+    const char *host_topics_name = nullptr;
 };
 
 // The check pass over the open source, then, when it is clean, the compile
@@ -19,8 +31,10 @@ enum build_status {
 // Prints the checker's messages and every fatal message ("Unable to Open
 // File: %s\n", "Error Reading File: %s\n", "Error Writing File: %s\n" and
 // those of the topic index and the encoder). A help_name that names the
-// source itself is refused with "Unable to Open File: %s\n". On any result
-// but build_done an existing help file of that name is left as it was.
-build_status build_help_file(source_file *source, const char *help_name);
+// source itself is refused with "Unable to Open File: %s\n". After a clean
+// check pass the warnings are printed as options ask; a host topics file that
+// cannot be read gives "Error Reading File: %s\n" with its name. On any
+// result but build_done an existing help file of that name is left as it was.
+build_status build_help_file(source_file *source, const char *help_name, const build_options *options = nullptr);
 
 } // namespace qs

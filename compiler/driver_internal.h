@@ -31,8 +31,8 @@ void compile_set_threads(int threads, std::size_t batch_bytes);
 
 // Pass 2: the source from its first byte into help, whose write position is
 // at the end of the reserved header. Prints the progress messages and a final
-// "\n". On build_failed the fatal message is printed and the topic index is
+// "\n" unless progress is false. On build_failed the fatal message is printed and the topic index is
 // empty; help is left for the caller to discard.
-build_status compile_pass(source_file *source, std::FILE *help, const char *help_name);
+build_status compile_pass(source_file *source, std::FILE *help, const char *help_name, bool progress = true);
 
 } // namespace qs

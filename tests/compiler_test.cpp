@@ -11,6 +11,7 @@
 #include "format/alloc.h"
 #include "format/lzw.h"
 #include "format/topic_index.h"
+#include "program_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -36,18 +37,6 @@ using bytes = std::vector<unsigned char>;
 
 static const std::string fixtures = QS_SOURCE_DIR "/tests/fixtures/compiler/";
 static const std::string qsmake = QS_BINARY_DIR "/qsmake";
-
-static std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-static void write_file(const fs::path &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 static std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
@@ -766,27 +755,6 @@ TEST_F(CompileThreads, FailuresAreReportedAsByTheStreamingPass)
 }
 
 // ---------------------------------------------------------------- the program
-
-struct run_result {
-    std::string output;
-    int status;
-};
-
-// Runs a shell command line with standard input from /dev/null.
-static run_result run(const std::string &command)
-{
-    std::FILE *pipe = popen(("{ " + command + "\n} </dev/null").c_str(), "r");
-    run_result result{"", -1};
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
 
 TEST_F(Passes, ProgramPrintsTheWorkedExamplesToTheByte)
 {

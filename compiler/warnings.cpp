@@ -1,0 +1,434 @@
+#include "compiler/warnings.h"
+
+#include "format/markup.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qs {
+
+namespace {
+
+enum warning_kind : uint8_t {
+    link_undefined,    // a link whose keyword no topic has (kept while the source is read)
+    link_empty,
+    plain_link_quote,  // a plain link that a later quote on its line turns into another link
+    name_again,        // value: the line of the first definition
+    too_many_lines,    // value: the topic's lines
+    too_many_bytes,    // value: the topic's bytes
+    text_before,       // text before the first header line
+    header_as_text,    // name: the header's name; value: 1 when no topic is above it
+    header_too_long,
+    line_too_long,     // value: the line's characters
+    zero_byte,
+    no_index,
+};
+
+// A name as the viewer keeps a link's keyword: at most 19 characters, one
+// more than a topic name has, so a longer one is never taken for a topic.
+constexpr std::size_t name_room = markup_keyword_max - 1;
+
+struct warning {
+    uint32_t line;   // 0: about the whole source
+    warning_kind kind;
+    uint8_t name_length;
+    char name[name_room];
+    uint64_t value;
+};
+
+// Where the compile pass would stand: the same cut as compiler/topic_splitter.h.
+enum class reading {
+    start,   // before the source's first byte
+    header,  // after a header line's '.': its name line (79 characters at most)
+    first,   // the next byte is the topic's first text byte
+    text,
+};
+
+struct warn_state {
+    reading at = reading::start;
+    uint32_t line = 1;             // the source line of the next byte
+    bool line_begins = true;       // the next byte begins a source line
+    bool after_line_feed = false;  // the last text byte was a line feed and not the topic's first byte
+
+    char header[markup_line_read]; // the header line after its '.', as the compile pass reads it
+    int header_length = 0;
+    uint32_t header_line = 0;
+
+    bool named = false;            // the current topic has a header (false: text before the first)
+    char topic[markup_name_max + 1] = {};
+    uint32_t topic_line = 0;
+    uint64_t bytes = 0;
+    uint64_t lines = 0;
+    uint64_t lines_shown = 0;      // lines that begin within the viewer's text buffer
+    bool zero_warned = false;
+    bool text_before_warned = false;
+
+    char head[markup_drawn_line_max]; // the drawn start of the stored line being read
+    std::size_t head_length = 0;
+    uint64_t line_length = 0;      // its characters, line feed not counted
+    bool in_line = false;
+    uint32_t line_first = 0;       // the source line it stands on
+
+    std::unordered_map<std::string, uint32_t> topics; // upper-case name: line of its first header
+    std::vector<warning> warnings;
+};
+
+warn_state state;
+
+} // namespace
+
+void warn_reset() { state = warn_state(); }
+
+static std::string upper_name(const char *name, std::size_t length)
+{
+    std::string upper(name, length);
+    for (char &c : upper)
+        c = markup_upper(c);
+    return upper;
+}
+
+static void add_warning(uint32_t line, warning_kind kind, const char *name, std::size_t name_length, uint64_t value)
+{
+    warning w = {};
+    w.line = line;
+    w.kind = kind;
+    w.name_length = static_cast<uint8_t>(std::min(name_length, name_room));
+    if (name)
+        std::memcpy(w.name, name, w.name_length);
+    w.value = value;
+    state.warnings.push_back(w);
+}
+
+static std::size_t name_span(const char *name, std::size_t length)
+{
+    std::size_t n = 0;
+    while (n < length && name[n] != '\0' && !markup_is_space(static_cast<unsigned char>(name[n])))
+        ++n;
+    return n;
+}
+
+// The links of one stored line's drawn part, read as the viewer reads them.
+static void read_links(const char *line, std::size_t length, uint32_t line_number)
+{
+    const char *end = line + length;
+    const char *rest = line;
+    for (;;) {
+        auto find = [end](const char *from, char c) {
+            return static_cast<const char *>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+        };
+        const char *tilde = find(rest, markup_link);
+        if (!tilde)
+            return;
+        const char *keyword = tilde + 1;
+        const char *quote = find(keyword, markup_quote);
+        const char *closing_tilde = find(keyword, markup_link);
+        const char *keyword_end, *shown_end, *after;
+        if (quote) {
+            shown_end = find(quote + 1, markup_quote);
+            after = shown_end ? find(shown_end + 1, markup_link) : nullptr;
+            keyword_end = keyword;
+            while (keyword_end < end && *keyword_end != markup_quote &&
+                   !markup_is_space(static_cast<unsigned char>(*keyword_end)))
+                ++keyword_end;
+        } else {
+            shown_end = after = keyword_end = closing_tilde;
+        }
+        if (!shown_end || !after)
+            return; // the viewer draws the rest as it stands
+        std::size_t keyword_length = static_cast<std::size_t>(keyword_end - keyword);
+        if (quote && closing_tilde && closing_tilde < quote) {
+            add_warning(line_number, plain_link_quote, keyword, static_cast<std::size_t>(closing_tilde - keyword), 0);
+        } else if (keyword_length == 0) {
+            add_warning(line_number, link_empty, nullptr, 0, 0);
+        } else if (keyword_length > markup_name_max || !state.topics.count(upper_name(keyword, keyword_length))) {
+            add_warning(line_number, link_undefined, keyword, keyword_length, 0); // the name may still come
+        }
+        rest = after + 1;
+    }
+}
+
+static void end_stored_line()
+{
+    if (!state.in_line)
+        return;
+    if (state.named) {
+        if (state.line_length > static_cast<uint64_t>(markup_drawn_line_max))
+            add_warning(state.line_first, line_too_long, nullptr, 0, state.line_length);
+        read_links(state.head, state.head_length, state.line_first);
+    }
+    state.in_line = false;
+    state.head_length = 0;
+    state.line_length = 0;
+}
+
+// Bytes of the current topic's text: at most one line feed, at their end.
+static void add_text(const char *bytes, std::size_t length)
+{
+    if (length == 0)
+        return;
+    if (!state.named) {
+        for (std::size_t i = 0; i < length && !state.text_before_warned; ++i)
+            if (!markup_is_space(static_cast<unsigned char>(bytes[i]))) {
+                add_warning(state.line, text_before, nullptr, 0, 0);
+                state.text_before_warned = true;
+            }
+        return;
+    }
+    if (!state.in_line) {
+        state.in_line = true;
+        state.line_first = state.line;
+        ++state.lines;
+        if (state.bytes < static_cast<uint64_t>(markup_text_buffer - 1))
+            ++state.lines_shown;
+    }
+    state.bytes += length;
+    bool ends_line = bytes[length - 1] == markup_line_feed;
+    std::size_t characters = ends_line ? length - 1 : length;
+    if (!state.zero_warned && std::memchr(bytes, '\0', characters)) {
+        add_warning(state.line, zero_byte, state.topic, std::strlen(state.topic), 0);
+        state.zero_warned = true;
+    }
+    std::size_t room = sizeof state.head - state.head_length;
+    std::memcpy(state.head + state.head_length, bytes, std::min(room, characters));
+    state.head_length += std::min(room, characters);
+    state.line_length += characters;
+    if (ends_line)
+        end_stored_line();
+}
+
+static void end_topic()
+{
+    end_stored_line();
+    if (!state.named)
+        return;
+    std::size_t name_length = std::strlen(state.topic);
+    if (state.lines_shown > static_cast<uint64_t>(markup_page_lines * markup_pages_max))
+        add_warning(state.topic_line, too_many_lines, state.topic, name_length, state.lines);
+    if (state.bytes > static_cast<uint64_t>(markup_text_buffer - 1))
+        add_warning(state.topic_line, too_many_bytes, state.topic, name_length, state.bytes);
+}
+
+static void begin_topic(bool named, const char *name, std::size_t name_length, uint32_t line)
+{
+    end_topic();
+    state.named = named;
+    name_length = std::min(name_length, static_cast<std::size_t>(markup_name_max));
+    std::memcpy(state.topic, name, name_length);
+    state.topic[name_length] = '\0';
+    state.topic_line = line;
+    state.bytes = state.lines = state.lines_shown = 0;
+    state.zero_warned = false;
+    if (!named)
+        return;
+    auto [first, added] = state.topics.emplace(upper_name(name, name_length), line);
+    if (!added)
+        add_warning(line, name_again, name, name_length, first->second);
+}
+
+// The header line's name line is read: the topic begins. A name line that
+// filled the compile pass's read without its line feed leaves the rest of
+// the header line to the topic's text.
+static void end_header(bool cut)
+{
+    std::size_t length = name_span(state.header, static_cast<std::size_t>(state.header_length));
+    begin_topic(true, state.header, length, state.header_line);
+    if (cut)
+        add_warning(state.header_line, header_too_long, state.topic, std::strlen(state.topic), 0);
+    state.at = reading::first;
+}
+
+// A line that begins with '.' where the compile pass takes it as text.
+static void header_kept_as_text(const char *line, std::size_t length)
+{
+    add_warning(state.line, header_as_text, line + 1, name_span(line + 1, length - 1), state.named ? 0 : 1);
+}
+
+void warn_line(const char *line, std::size_t length)
+{
+    std::size_t i = 0;
+    while (i < length) {
+        char c = line[i];
+        std::size_t taken = 1;
+        switch (state.at) {
+        case reading::start:
+            if (c == markup_header) {
+                state.at = reading::header;
+                state.header_length = 0;
+                state.header_line = state.line;
+            } else {
+                begin_topic(false, "", 0, state.line);
+                state.at = reading::first;
+                taken = 0; // this byte is the first text byte
+            }
+            break;
+        case reading::header:
+            state.header[state.header_length++] = c;
+            if (c == markup_line_feed || state.header_length == markup_line_read)
+                end_header(c != markup_line_feed);
+            break;
+        case reading::first:
+            // The first text byte never counts as the line feed before a header.
+            if (c == markup_header && state.line_begins)
+                header_kept_as_text(line + i, length - i);
+            add_text(&line[i], 1);
+            state.after_line_feed = false;
+            state.at = reading::text;
+            break;
+        case reading::text:
+            if (c == markup_header && state.line_begins) {
+                if (state.after_line_feed) {
+                    state.at = reading::header;
+                    state.header_length = 0;
+                    state.header_line = state.line;
+                    break;
+                }
+                header_kept_as_text(line + i, length - i);
+            }
+            {
+                const void *line_feed = std::memchr(line + i, markup_line_feed, length - i);
+                taken = line_feed ? static_cast<std::size_t>(static_cast<const char *>(line_feed) - (line + i)) + 1
+                                  : length - i;
+                add_text(line + i, taken);
+                state.after_line_feed = line[i + taken - 1] == markup_line_feed;
+            }
+            break;
+        }
+        if (taken > 0) {
+            state.line_begins = line[i + taken - 1] == markup_line_feed;
+            if (state.line_begins)
+                ++state.line;
+        }
+        i += taken;
+    }
+}
+
+// The end of the source, as the compile pass meets it.
+static void end_source()
+{
+    if (state.at == reading::header)
+        end_header(false);
+    if (state.at == reading::first && state.named) {
+        add_text("\n", 1); // a header line that ends the source: one empty line
+        state.at = reading::text;
+    }
+    end_topic();
+    state.at = reading::start;
+    state.named = false;
+}
+
+static bool defined(const char *name, std::size_t length)
+{
+    return length > 0 && length <= static_cast<std::size_t>(markup_name_max) &&
+           state.topics.count(upper_name(name, length)) > 0;
+}
+
+static std::string quoted(const warning &w) { return "'" + std::string(w.name, w.name_length) + "'"; }
+
+static std::string warning_text(const warning &w, const char *missing_topic)
+{
+    switch (w.kind) {
+    case link_undefined:
+        return "link to " + quoted(w) + ", a topic the source does not define" + missing_topic;
+    case link_empty:
+        return std::string("empty link: it names no topic") + missing_topic;
+    case plain_link_quote:
+        return "plain link " + quoted(w) +
+               " is followed by a double quote on its line: the viewer shows the quoted text as this link";
+    case name_again:
+        return "topic " + quoted(w) + " is defined again (first at line " + std::to_string(w.value) +
+               "): the viewer finds only the last one";
+    case too_many_lines:
+        return "topic " + quoted(w) + " has " + std::to_string(w.value) +
+               " lines: the viewer refuses a topic of more than " +
+               std::to_string(markup_page_lines * markup_pages_max) + " (Number of Pages Exceeded)";
+    case too_many_bytes:
+        return "topic " + quoted(w) + " holds " + std::to_string(w.value) +
+               " bytes of text: the viewer shows only the first " + std::to_string(markup_text_buffer - 1);
+    case text_before:
+        return "text before the first topic header: no topic shows it";
+    case header_as_text:
+        return "header line of " + quoted(w) + " is stored as text " +
+               (w.value ? "before the first topic" : "of the topic above") +
+               ": a header line right after a header line, or after one empty line, begins no topic";
+    case header_too_long:
+        return "header line of " + quoted(w) + " is longer than " + std::to_string(markup_line_read) +
+               " characters: its rest is stored as the topic's first line";
+    case line_too_long:
+        return "line of " + std::to_string(w.value) + " characters: the viewer draws only the first " +
+               std::to_string(markup_drawn_line_max);
+    case zero_byte:
+        return "zero byte in topic " + quoted(w) + ": the viewer ends the topic there";
+    case no_index:
+        return std::string("no topic INDEX: qsview started without a topic shows ") +
+               (defined(markup_default_topic, std::strlen(markup_default_topic)) ? "_DEFAULT" : "\"No Help Text\"");
+    }
+    return "";
+}
+
+// The warnings about the names of host_topics that the source lacks, one a
+// line, appended to text. False when host_topics cannot be read.
+static bool host_topic_warnings(std::string *text, const char *source_name, std::FILE *host_topics,
+                                const char *host_topics_name, const char *missing_topic)
+{
+    std::string name;
+    uint32_t line = 0;
+    for (int c = 0; c != EOF;) {
+        c = std::fgetc(host_topics);
+        if (c != EOF && c != '\n') {
+            name.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c == EOF && name.empty())
+            break;
+        ++line;
+        std::size_t first = name.find_first_not_of(" \t\r\v\f");
+        if (first != std::string::npos) {
+            name = name.substr(first, name.find_last_not_of(" \t\r\v\f") - first + 1);
+            if (!defined(name.data(), name.size()))
+                *text += std::string(host_topics_name) + ":" + std::to_string(line) + ": warning: topic '" + name +
+                         "' is not defined in " + source_name + missing_topic + "\n";
+        }
+        name.clear();
+    }
+    return !std::ferror(host_topics);
+}
+
+int warn_report(std::FILE *out, const char *source_name, std::FILE *host_topics, const char *host_topics_name)
+{
+    end_source();
+    std::vector<warning> &warnings = state.warnings;
+    // Links to names that a later header defined are not warnings.
+    warnings.erase(std::remove_if(warnings.begin(), warnings.end(),
+                                  [](const warning &w) { return w.kind == link_undefined && defined(w.name, w.name_length); }),
+                   warnings.end());
+    if (!defined(markup_index_topic, std::strlen(markup_index_topic)))
+        add_warning(0, no_index, nullptr, 0, 0);
+    // Warnings about the whole source come after those with a line.
+    std::stable_sort(warnings.begin(), warnings.end(), [](const warning &a, const warning &b) {
+        return (a.line ? a.line : UINT32_MAX) < (b.line ? b.line : UINT32_MAX);
+    });
+    const char *missing_topic = defined(markup_default_topic, std::strlen(markup_default_topic))
+                                    ? ": the reader gets _DEFAULT"
+                                    : "";
+    // Read first, so that a file that cannot be read leaves nothing half printed.
+    std::string host_text;
+    if (host_topics && !host_topic_warnings(&host_text, source_name, host_topics, host_topics_name, missing_topic))
+        return -1;
+    for (const warning &w : warnings) {
+        if (w.line)
+            std::fprintf(out, "%s:%u: warning: %s\n", source_name, static_cast<unsigned>(w.line),
+                         warning_text(w, missing_topic).c_str());
+        else
+            std::fprintf(out, "%s: warning: %s\n", source_name, warning_text(w, missing_topic).c_str());
+    }
+    int count = static_cast<int>(warnings.size());
+    count += static_cast<int>(std::count(host_text.begin(), host_text.end(), '\n'));
+    std::fputs(host_text.c_str(), out);
+    return count;
+}
+
+} // namespace qs

@@ -1,0 +1,30 @@
+// Warnings about a help source that the checker lets pass but that a reader
+// would meet otherwise than its author meant: links to topics the source does
+// not define, names defined twice, no INDEX, topics the viewer refuses or
+// cuts, text no topic shows, header lines stored as text, lines the viewer
+// draws only in part, plain links that a later quote turns into another
+// link. The check pass hands it every line it reads; it follows the source
+// with the compile pass's own rules for where topics begin and end, and keeps
+// only names, links and warnings (never the text), each in a small record.
+// Line numbers are the source's own lines, as an editor counts them.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+namespace qs {
+
+// Forgets the source read so far: the check pass calls it before its first line.
+void warn_reset();
+// Follows one line as the check pass reads it (at most 79 characters, its
+// line feed included, a header line not yet cut): length bytes at line.
+void warn_line(const char *line, std::size_t length);
+// After the source's last line: prints every warning to out, one a line, as
+// "SOURCE:LINE: warning: TEXT" (or "SOURCE: warning: TEXT"), those with a
+// line in line order, and returns how many there were. host_topics, when not
+// nullptr, is read from its current position to its end: one topic name a
+// line that a host program shows; each one the source lacks is a warning
+// "HOST_TOPICS_NAME:LINE: warning: TEXT". -1, with nothing printed, when
+// host_topics cannot be read.
+int warn_report(std::FILE *out, const char *source_name, std::FILE *host_topics, const char *host_topics_name);
+
+} // namespace qs
