@@ -82,7 +82,7 @@ int qs_curses_show(const char *topic)
         return QS_NO_MEMORY;
     /* Reading moves curscr's cursor: where curses left the terminal's cursor
      * is put back after. */
-    int cursor_row, cursor_column, shown_row, shown_column;
+    int cursor_row, cursor_column, shown_row = -1, shown_column = -1;
     getyx(curscr, cursor_row, cursor_column);
     getsyx(shown_row, shown_column);
     for (int row = 0; row < rows; ++row)
