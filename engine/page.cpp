@@ -125,47 +125,57 @@ static void write_range(const char *begin, const char *end)
     }
 }
 
+bool help_next_link(const char *rest, help_link_span *link)
+{
+    const char *end = rest + std::strlen(rest);
+    const char *tilde = std::strchr(rest, markup_link);
+    if (!tilde)
+        return false;
+    const char *link_text = tilde + 1;
+    const char *quote = std::strchr(link_text, markup_quote);
+    const char *shown, *shown_end, *keyword_end, *after;
+    if (quote) {
+        // The first quote after the tilde opens the shown text, wherever it stands.
+        shown = quote + 1;
+        shown_end = std::strchr(shown, markup_quote);
+        after = shown_end ? std::strchr(shown_end + 1, markup_link) : nullptr;
+        keyword_end = link_text;
+        while (keyword_end < end && *keyword_end != markup_quote &&
+               !markup_is_space(static_cast<unsigned char>(*keyword_end)))
+            ++keyword_end;
+    } else {
+        shown = link_text;
+        shown_end = std::strchr(link_text, markup_link);
+        after = shown_end;
+        keyword_end = shown_end;
+    }
+    if (!shown_end || !after)
+        return false; // damaged markup: the rest is drawn as it stands
+    std::size_t shown_length = static_cast<std::size_t>(shown_end - shown);
+    link->tilde = tilde;
+    link->keyword = link_text;
+    link->keyword_length = static_cast<std::size_t>(keyword_end - link_text);
+    link->shown = shown;
+    link->shown_length = shown_length > shown_room ? shown_room : shown_length;
+    link->rest = after + 1;
+    return true;
+}
+
 void help_render_line(const char *line)
 {
     const display_colors &c = help_colors();
-    const char *end = line + std::strlen(line);
     const char *rest = line;
-    for (;;) {
-        const char *tilde = std::strchr(rest, markup_link);
-        if (!tilde)
-            break;
-        const char *link_text = tilde + 1;
-        const char *quote = std::strchr(link_text, markup_quote);
-        const char *shown, *shown_end, *keyword_end, *after;
-        if (quote) {
-            // The first quote after the tilde opens the shown text, wherever it stands.
-            shown = quote + 1;
-            shown_end = std::strchr(shown, markup_quote);
-            after = shown_end ? std::strchr(shown_end + 1, markup_link) : nullptr;
-            keyword_end = link_text;
-            while (keyword_end < end && *keyword_end != markup_quote &&
-                   !markup_is_space(static_cast<unsigned char>(*keyword_end)))
-                ++keyword_end;
-        } else {
-            shown = link_text;
-            shown_end = std::strchr(link_text, markup_link);
-            after = shown_end;
-            keyword_end = shown_end;
-        }
-        if (!shown_end || !after)
-            break; // damaged markup: the rest is drawn as it stands
-        write_range(rest, tilde);
+    help_link_span link;
+    while (help_next_link(rest, &link)) {
+        write_range(rest, link.tilde);
         int column = con_column(), row = con_row();
-        std::size_t shown_length = static_cast<std::size_t>(shown_end - shown);
-        if (shown_length > shown_room)
-            shown_length = shown_room;
         con_text_color(c.link_fg);
-        write_range(shown, shown + shown_length);
+        write_range(link.shown, link.shown + link.shown_length);
         con_text_color(c.text_fg);
-        add_link(link_text, static_cast<std::size_t>(keyword_end - link_text), shown, shown_length, column, row);
-        rest = after + 1;
+        add_link(link.keyword, link.keyword_length, link.shown, link.shown_length, column, row);
+        rest = link.rest;
     }
-    write_range(rest, end);
+    write_range(rest, rest + std::strlen(rest));
     // Output does not turn a line feed into CR LF.
     con_put('\r');
 }
