@@ -33,10 +33,6 @@ page_state pages;
 
 // "Page 1 of 9": eleven characters that end in the text window's last column.
 constexpr int page_label_column = markup_text_columns - 10;
-// A line is copied with its line feed and a zero into the work line; the
-// rest of a longer line is dropped.
-constexpr int work_line_room = markup_drawn_line_max;
-constexpr int work_line_size = work_line_room + 2;
 
 constexpr std::size_t keyword_room = sizeof(link_entry::keyword) - 1;
 constexpr std::size_t shown_room = sizeof(link_entry::shown_text) - 1;
@@ -189,6 +185,20 @@ static int line_length(const uint8_t *text)
     return static_cast<int>(p - text) + (*p == markup_line_feed ? 1 : 0);
 }
 
+int help_work_line(const uint8_t *text, char *work)
+{
+    int length = line_length(text);
+    bool has_line_feed = length > 0 && text[length - 1] == markup_line_feed;
+    int kept = has_line_feed ? length - 1 : length;
+    if (kept > markup_drawn_line_max)
+        kept = markup_drawn_line_max;
+    std::memcpy(work, text, static_cast<std::size_t>(kept));
+    if (has_line_feed)
+        work[kept++] = markup_line_feed;
+    work[kept] = 0;
+    return length;
+}
+
 bool help_load_topic(uint8_t *text, uint32_t offset)
 {
     std::FILE *file = help_file();
@@ -288,18 +298,9 @@ void help_draw_page(const uint8_t *text, int page)
     link_list_free();
     int position = pages.page_start[page];
     for (int line = 0; line < markup_page_lines && text[position] != 0; ++line) {
-        int length = line_length(text + position);
-        bool has_line_feed = text[position + length - 1] == markup_line_feed;
-        int kept = has_line_feed ? length - 1 : length;
-        if (kept > work_line_room)
-            kept = work_line_room;
-        char work[work_line_size];
-        std::memcpy(work, text + position, static_cast<std::size_t>(kept));
-        if (has_line_feed)
-            work[kept++] = markup_line_feed;
-        work[kept] = 0;
+        char work[help_work_line_size];
+        position += help_work_line(text + position, work);
         help_render_line(work);
-        position += length;
     }
     pages.current = pages.first;
     link_highlight(pages.current, 1);
