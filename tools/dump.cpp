@@ -382,7 +382,12 @@ int dump_source(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE
     std::string source(text.begin(), text.end());
     if (!text.empty() && !text_travels("text before the first topic", text, image.records.empty(), err))
         exact = false;
-    std::size_t expected = header;
+    for (std::size_t at = image.header_end; exact && text.empty() && at < first_stream; ++at)
+        if (data[at] != 0) {
+            std::fprintf(err, "qsdump: header: bytes at %zu that qsmake does not write\n", at);
+            exact = false;
+        }
+    std::size_t expected = first_stream;
     expansion e;
     for (std::size_t i = 0; i < image.records.size(); ++i) {
         const record &entry = image.records[i];
