@@ -33,10 +33,6 @@ page_state pages;
 
 // "Page 1 of 9": eleven characters that end in the text window's last column.
 constexpr int page_label_column = markup_text_columns - 10;
-// A line is copied with its line feed and a zero into the work line; the
-// rest of a longer line is dropped.
-constexpr int work_line_room = markup_drawn_line_max;
-constexpr int work_line_size = work_line_room + 2;
 
 constexpr std::size_t keyword_room = sizeof(link_entry::keyword) - 1;
 constexpr std::size_t shown_room = sizeof(link_entry::shown_text) - 1;
@@ -125,47 +121,57 @@ static void write_range(const char *begin, const char *end)
     }
 }
 
+bool help_next_link(const char *rest, help_link_span *link)
+{
+    const char *end = rest + std::strlen(rest);
+    const char *tilde = std::strchr(rest, markup_link);
+    if (!tilde)
+        return false;
+    const char *link_text = tilde + 1;
+    const char *quote = std::strchr(link_text, markup_quote);
+    const char *shown, *shown_end, *keyword_end, *after;
+    if (quote) {
+        // The first quote after the tilde opens the shown text, wherever it stands.
+        shown = quote + 1;
+        shown_end = std::strchr(shown, markup_quote);
+        after = shown_end ? std::strchr(shown_end + 1, markup_link) : nullptr;
+        keyword_end = link_text;
+        while (keyword_end < end && *keyword_end != markup_quote &&
+               !markup_is_space(static_cast<unsigned char>(*keyword_end)))
+            ++keyword_end;
+    } else {
+        shown = link_text;
+        shown_end = std::strchr(link_text, markup_link);
+        after = shown_end;
+        keyword_end = shown_end;
+    }
+    if (!shown_end || !after)
+        return false; // damaged markup: the rest is drawn as it stands
+    std::size_t shown_length = static_cast<std::size_t>(shown_end - shown);
+    link->tilde = tilde;
+    link->keyword = link_text;
+    link->keyword_length = static_cast<std::size_t>(keyword_end - link_text);
+    link->shown = shown;
+    link->shown_length = shown_length > shown_room ? shown_room : shown_length;
+    link->rest = after + 1;
+    return true;
+}
+
 void help_render_line(const char *line)
 {
     const display_colors &c = help_colors();
-    const char *end = line + std::strlen(line);
     const char *rest = line;
-    for (;;) {
-        const char *tilde = std::strchr(rest, markup_link);
-        if (!tilde)
-            break;
-        const char *link_text = tilde + 1;
-        const char *quote = std::strchr(link_text, markup_quote);
-        const char *shown, *shown_end, *keyword_end, *after;
-        if (quote) {
-            // The first quote after the tilde opens the shown text, wherever it stands.
-            shown = quote + 1;
-            shown_end = std::strchr(shown, markup_quote);
-            after = shown_end ? std::strchr(shown_end + 1, markup_link) : nullptr;
-            keyword_end = link_text;
-            while (keyword_end < end && *keyword_end != markup_quote &&
-                   !markup_is_space(static_cast<unsigned char>(*keyword_end)))
-                ++keyword_end;
-        } else {
-            shown = link_text;
-            shown_end = std::strchr(link_text, markup_link);
-            after = shown_end;
-            keyword_end = shown_end;
-        }
-        if (!shown_end || !after)
-            break; // damaged markup: the rest is drawn as it stands
-        write_range(rest, tilde);
+    help_link_span link;
+    while (help_next_link(rest, &link)) {
+        write_range(rest, link.tilde);
         int column = con_column(), row = con_row();
-        std::size_t shown_length = static_cast<std::size_t>(shown_end - shown);
-        if (shown_length > shown_room)
-            shown_length = shown_room;
         con_text_color(c.link_fg);
-        write_range(shown, shown + shown_length);
+        write_range(link.shown, link.shown + link.shown_length);
         con_text_color(c.text_fg);
-        add_link(link_text, static_cast<std::size_t>(keyword_end - link_text), shown, shown_length, column, row);
-        rest = after + 1;
+        add_link(link.keyword, link.keyword_length, link.shown, link.shown_length, column, row);
+        rest = link.rest;
     }
-    write_range(rest, end);
+    write_range(rest, rest + std::strlen(rest));
     // Output does not turn a line feed into CR LF.
     con_put('\r');
 }
@@ -177,6 +183,20 @@ static int line_length(const uint8_t *text)
     while (*p && *p != markup_line_feed)
         ++p;
     return static_cast<int>(p - text) + (*p == markup_line_feed ? 1 : 0);
+}
+
+int help_work_line(const uint8_t *text, char *work)
+{
+    int length = line_length(text);
+    bool has_line_feed = length > 0 && text[length - 1] == markup_line_feed;
+    int kept = has_line_feed ? length - 1 : length;
+    if (kept > markup_drawn_line_max)
+        kept = markup_drawn_line_max;
+    std::memcpy(work, text, static_cast<std::size_t>(kept));
+    if (has_line_feed)
+        work[kept++] = markup_line_feed;
+    work[kept] = 0;
+    return length;
 }
 
 bool help_load_topic(uint8_t *text, uint32_t offset)
@@ -278,18 +298,9 @@ void help_draw_page(const uint8_t *text, int page)
     link_list_free();
     int position = pages.page_start[page];
     for (int line = 0; line < markup_page_lines && text[position] != 0; ++line) {
-        int length = line_length(text + position);
-        bool has_line_feed = text[position + length - 1] == markup_line_feed;
-        int kept = has_line_feed ? length - 1 : length;
-        if (kept > work_line_room)
-            kept = work_line_room;
-        char work[work_line_size];
-        std::memcpy(work, text + position, static_cast<std::size_t>(kept));
-        if (has_line_feed)
-            work[kept++] = markup_line_feed;
-        work[kept] = 0;
+        char work[help_work_line_size];
+        position += help_work_line(text + position, work);
         help_render_line(work);
-        position += length;
     }
     pages.current = pages.first;
     link_highlight(pages.current, 1);

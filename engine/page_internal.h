@@ -1,8 +1,35 @@
-// The page module's line renderer and reset, for tests.
+// The page module's line renderer and the link reading it shares with
+// qsdump's print, and its reset, for tests.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "format/markup.h"
 
 namespace qs {
 
+// The first link of a line as the viewer reads it (the rule of the first
+// quote included): where its tilde stands, its keyword, its shown text (cut
+// to what the viewer shows) and where the rest of the line begins.
+struct help_link_span {
+    const char *tilde;
+    const char *keyword;
+    std::size_t keyword_length;
+    const char *shown;
+    std::size_t shown_length;
+    const char *rest;
+};
+// Finds the first link in rest (zero-terminated) into *link. false when the
+// rest holds no tilde, or a link without its closing tilde or a shown text
+// without its closing quote: then the viewer shows the rest as plain text.
+bool help_next_link(const char *rest, help_link_span *link);
+// The work line: a stored line as the viewer draws it, with its line feed
+// and a zero; the rest of a line longer than markup_drawn_line_max is dropped.
+constexpr int help_work_line_size = markup_drawn_line_max + 2;
+// Copies the line at text (a zero-ended text) into work
+// (help_work_line_size bytes). Returns the stored line's length, its line
+// feed included (0 at the text's end).
+int help_work_line(const uint8_t *text, char *work);
 // Writes one line (with its line feed, if any) at the cursor, drawing its
 // links in their colour and recording them; with the mouse in use each link
 // also becomes a hot zone labelled with its shown text. A link without its

@@ -185,24 +185,24 @@ static void free_tables()
     reader.stack = nullptr;
 }
 
-// Appends to the text while room is left: the last byte of the buffer stays
-// zero, and the rest of a longer topic is dropped.
-static void put_text(uint8_t *text, int *length, uint8_t value)
+// Appends to the text while room is left; *length counts every byte, the
+// dropped ones too.
+static void put_text(uint8_t *text, std::size_t room, std::size_t *length, uint8_t value)
 {
-    if (*length < markup_text_buffer - 1)
-        text[(*length)++] = value;
+    if (*length < room)
+        text[*length] = value;
+    ++*length;
 }
 
-static lzw_result expand(std::FILE *file, uint8_t *text)
+static lzw_result expand(std::FILE *file, uint8_t *text, std::size_t room, std::size_t *length)
 {
-    int length = 0;
     int old = lzw_get_code(file);
     if (old == lzw_end_code)
         return lzw_result::expanded; // a stream without text
     if (old >= lzw_first_code)
         return lzw_result::broken; // no entry exists before the first code
     uint8_t first = static_cast<uint8_t>(old);
-    put_text(text, &length, first);
+    put_text(text, room, length, first);
     for (;;) {
         int code = lzw_get_code(file);
         if (code == lzw_end_code)
@@ -221,7 +221,7 @@ static lzw_result expand(std::FILE *file, uint8_t *text)
             return lzw_result::broken;
         first = *p;
         for (auto i = p - reader.stack; i >= 0; --i)
-            put_text(text, &length, reader.stack[i]);
+            put_text(text, room, length, reader.stack[i]);
         if (reader.next_code <= lzw_last_entry) {
             reader.prefix[reader.next_code] = static_cast<uint16_t>(old);
             reader.byte[reader.next_code] = first;
@@ -234,6 +234,15 @@ static lzw_result expand(std::FILE *file, uint8_t *text)
 lzw_result lzw_expand_topic_checked(std::FILE *file, uint8_t *text)
 {
     std::memset(text, 0, markup_text_buffer);
+    // The last byte of the buffer stays zero; the rest of a longer topic is dropped.
+    return lzw_expand_stream(file, text, markup_text_buffer - 1, nullptr);
+}
+
+lzw_result lzw_expand_stream(std::FILE *file, uint8_t *text, std::size_t room, std::size_t *length)
+{
+    std::size_t counted = 0;
+    if (length)
+        *length = 0;
     reader.prefix = static_cast<uint16_t *>(alloc_get(lzw_table_slots * sizeof(uint16_t)));
     reader.byte = static_cast<uint8_t *>(alloc_get(lzw_table_slots));
     reader.stack = static_cast<uint8_t *>(alloc_get(stack_size));
@@ -243,7 +252,9 @@ lzw_result lzw_expand_topic_checked(std::FILE *file, uint8_t *text)
         return lzw_result::no_tables;
     }
     reader.next_code = lzw_first_code;
-    lzw_result result = expand(file, text);
+    lzw_result result = expand(file, text, room, &counted);
+    if (length)
+        *length = counted;
     free_tables();
     if (result == lzw_result::broken)
         empty_bit_reader();

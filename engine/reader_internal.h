@@ -1,5 +1,6 @@
 // The decoder's steps, for the fuzz harness and tests, and the reader's reset.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -14,6 +15,13 @@ enum class lzw_result {
 // lzw_expand_topic, reporting a broken stream by its result instead of ending
 // the program. The bit reader is empty after every call.
 lzw_result lzw_expand_topic_checked(std::FILE *file, uint8_t *text);
+// Expands the stream at file's position into text, which holds room bytes:
+// the text's first room bytes go there, the rest is read and dropped, and
+// nothing else of text is touched (no zero is added). *length, when given,
+// gets the whole text's length, dropped bytes included (0 when no_tables;
+// on broken, the length of what came before). The bit reader is empty after
+// every call.
+lzw_result lzw_expand_stream(std::FILE *file, uint8_t *text, std::size_t room, std::size_t *length);
 // The next 12-bit code of file. Bytes past the end of the file count as 0xFF,
 // so a cut stream still reaches an end code. After the end code the reader
 // drops whatever it read beyond it and starts empty.

@@ -1,0 +1,502 @@
+// qsdump's commands. A help file is read into memory once; its streams are
+// expanded by the viewer's decoder through a memory stream, and its lines
+// are read with the viewer's own link rules.
+#include "tools/dump.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/page_internal.h"
+#include "engine/reader_internal.h"
+#include "format/lzw.h"
+#include "format/markup.h"
+#include "format/topic_index.h"
+#include "screen/term_writer.h"
+
+namespace qs {
+
+namespace {
+
+// One topic record as stored, in file order.
+struct record {
+    char name[topic_name_size + 1]; // zero-ended
+    uint32_t offset;
+    bool padded; // every byte after the name's end is zero
+};
+
+// A help file held in memory and its topic records.
+struct help_image {
+    const uint8_t *data;
+    std::size_t size;
+    std::vector<record> records;
+    bool terminated;       // a terminator record ends the records
+    std::size_t header_end; // just after the terminator (or the last whole record)
+    std::vector<uint8_t> copy; // the file and its padding, behind stream
+    std::FILE *stream;
+};
+
+// One stream expanded as the viewer expands it.
+struct expansion {
+    lzw_result result;
+    std::vector<uint8_t> view;        // the viewer's text buffer
+    std::size_t length;               // the whole text's length, cut bytes included
+    std::size_t stored;               // the stream's bytes
+};
+
+// Bytes past the end of the file read as all one bits, as the decoder takes
+// them; the copy carries some, so that how far a stream reaches can be told.
+constexpr std::size_t padding = 16;
+constexpr std::size_t viewer_text_max = markup_text_buffer - 1;
+constexpr int viewer_lines_max = markup_page_lines * markup_pages_max;
+
+} // namespace
+
+static uint32_t read_offset(const uint8_t *field)
+{
+    return static_cast<uint32_t>(field[0]) | static_cast<uint32_t>(field[1]) << 8 |
+           static_cast<uint32_t>(field[2]) << 16 | static_cast<uint32_t>(field[3]) << 24;
+}
+
+// False when no memory stream can be made (nothing to close then).
+static bool image_open(help_image *image, const uint8_t *data, std::size_t size)
+{
+    image->data = data;
+    image->size = size;
+    image->terminated = false;
+    std::size_t at = 0;
+    for (; at + topic_record_size <= size; at += topic_record_size) {
+        if (data[at] == 0) {
+            image->terminated = true;
+            at += topic_record_size;
+            break;
+        }
+        record entry = {};
+        std::memcpy(entry.name, data + at, topic_name_size);
+        std::size_t length = strnlen(entry.name, topic_name_size);
+        entry.padded = true;
+        for (std::size_t i = length; i < static_cast<std::size_t>(topic_name_size); ++i)
+            entry.padded = entry.padded && data[at + i] == 0;
+        entry.offset = read_offset(data + at + topic_name_size);
+        image->records.push_back(entry);
+    }
+    image->header_end = at;
+    image->copy.assign(data, data + size);
+    image->copy.insert(image->copy.end(), padding, 0xFF);
+    image->stream = fmemopen(image->copy.data(), image->copy.size(), "rb");
+    return image->stream != nullptr;
+}
+
+static void image_close(help_image *image)
+{
+    if (image->stream)
+        std::fclose(image->stream);
+    image->stream = nullptr;
+}
+
+// Expands the stream at offset into the viewer's buffer; with whole, also
+// the whole text. False when the stream cannot be reached or expanded.
+static bool expand_at(help_image *image, std::size_t offset, expansion *e, std::vector<uint8_t> *whole)
+{
+    e->view.assign(markup_text_buffer, 0);
+    e->length = 0;
+    e->stored = 0;
+    e->result = lzw_result::broken;
+    if (offset >= image->size || std::fseek(image->stream, static_cast<long>(offset), SEEK_SET) != 0)
+        return false;
+    e->result = lzw_expand_stream(image->stream, e->view.data(), viewer_text_max, &e->length);
+    // The bit reader stops one byte past the stream's last byte.
+    long end = std::ftell(image->stream);
+    if (end > static_cast<long>(offset))
+        e->stored = static_cast<std::size_t>(end) - offset - 1;
+    if (e->result != lzw_result::expanded)
+        return false;
+    if (!whole)
+        return true;
+    if (e->length <= viewer_text_max) {
+        whole->assign(e->view.begin(), e->view.begin() + static_cast<std::ptrdiff_t>(e->length));
+        return true;
+    }
+    whole->assign(e->length, 0);
+    std::size_t again = 0;
+    return std::fseek(image->stream, static_cast<long>(offset), SEEK_SET) == 0 &&
+           lzw_expand_stream(image->stream, whole->data(), whole->size(), &again) == lzw_result::expanded &&
+           again == e->length;
+}
+
+static std::size_t count_lines(const uint8_t *text, std::size_t length)
+{
+    if (length == 0)
+        return 0;
+    std::size_t lines = text[length - 1] == markup_line_feed ? 0 : 1;
+    for (std::size_t i = 0; i < length; ++i)
+        lines += text[i] == markup_line_feed;
+    return lines;
+}
+
+static bool has_lower_case(const char *name)
+{
+    for (; *name; ++name)
+        if (markup_upper(*name) != *name)
+            return true;
+    return false;
+}
+
+// The index of the record the viewer finds for wanted, or -1.
+static int find_record(const help_image *image, const char *wanted)
+{
+    std::size_t length = std::strlen(wanted);
+    if (length == 0 || length >= static_cast<std::size_t>(topic_name_size))
+        return -1;
+    for (int i = static_cast<int>(image->records.size()) - 1; i >= 0; --i) {
+        const char *name = image->records[static_cast<std::size_t>(i)].name;
+        bool same = std::strlen(name) == length;
+        for (std::size_t k = 0; same && k < length; ++k)
+            same = name[k] == markup_upper(wanted[k]);
+        if (same)
+            return i;
+    }
+    return -1;
+}
+
+static const char *no_terminator = "header: no terminator record before the end of the file";
+
+// ---- list ----
+
+int dump_list(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *err)
+{
+    help_image image;
+    if (!image_open(&image, data, size)) {
+        std::fputs("qsdump: out of memory\n", err);
+        return 1;
+    }
+    int status = 0;
+    if (!image.terminated) {
+        std::fprintf(err, "qsdump: %s\n", no_terminator);
+        status = 1;
+    }
+    expansion e;
+    std::vector<uint8_t> text;
+    for (const record &entry : image.records) {
+        if (!expand_at(&image, entry.offset, &e, &text)) {
+            std::fprintf(out, "%-18s %10u %8s %8s %6s %5s\n", entry.name, entry.offset, "-", "-", "-", "-");
+            std::fprintf(err, "qsdump: %s: the code stream cannot be decoded\n", entry.name);
+            status = 1;
+            continue;
+        }
+        std::size_t lines = count_lines(text.data(), text.size());
+        std::size_t pages = lines == 0 ? 1 : (lines + markup_page_lines - 1) / markup_page_lines;
+        std::fprintf(out, "%-18s %10u %8zu %8zu %6zu %5zu\n", entry.name, entry.offset, e.stored, text.size(), lines,
+                     pages);
+    }
+    image_close(&image);
+    return status;
+}
+
+// ---- print ----
+
+static void put_glyphs(const char *begin, const char *end, bool utf8, std::FILE *out)
+{
+    for (; begin < end; ++begin) {
+        uint8_t c = static_cast<uint8_t>(*begin);
+        if (c == markup_line_feed || !utf8) {
+            std::fputc(c, out);
+            continue;
+        }
+        char bytes[4];
+        bool line_drawing;
+        std::fwrite(bytes, 1, static_cast<std::size_t>(term_glyph(c, true, bytes, &line_drawing)), out);
+    }
+}
+
+// The viewer's lines of a zero-ended text: each cut to what is drawn, its
+// links shown as their shown text.
+static void print_shown(const uint8_t *text, bool utf8, std::FILE *out)
+{
+    std::size_t position = 0;
+    bool line_feed = true;
+    while (text[position] != 0) {
+        char work[help_work_line_size];
+        position += static_cast<std::size_t>(help_work_line(text + position, work));
+        line_feed = text[position - 1] == markup_line_feed;
+        const char *rest = work;
+        help_link_span link;
+        while (help_next_link(rest, &link)) {
+            put_glyphs(rest, link.tilde, utf8, out);
+            put_glyphs(link.shown, link.shown + link.shown_length, utf8, out);
+            rest = link.rest;
+        }
+        put_glyphs(rest, rest + std::strlen(rest), utf8, out);
+    }
+    if (!line_feed)
+        std::fputc(markup_line_feed, out);
+}
+
+int dump_print(const uint8_t *data, std::size_t size, const char *const *names, int count, bool raw, bool utf8,
+               std::FILE *out, std::FILE *err)
+{
+    help_image image;
+    if (!image_open(&image, data, size)) {
+        std::fputs("qsdump: out of memory\n", err);
+        return 1;
+    }
+    int status = 0;
+    expansion e;
+    std::vector<uint8_t> text;
+    bool first = true;
+    for (int i = 0; i < count; ++i) {
+        int found = find_record(&image, names[i]);
+        if (found < 0) {
+            std::fprintf(err, "qsdump: no topic %s\n", names[i]);
+            status = 1;
+            continue;
+        }
+        const record &entry = image.records[static_cast<std::size_t>(found)];
+        if (!expand_at(&image, entry.offset, &e, raw ? &text : nullptr)) {
+            std::fprintf(err, "qsdump: %s: the code stream cannot be decoded\n", entry.name);
+            status = 1;
+            continue;
+        }
+        if (raw) {
+            std::fwrite(text.data(), 1, text.size(), out);
+            continue;
+        }
+        if (!first)
+            std::fputc(markup_line_feed, out);
+        first = false;
+        print_shown(e.view.data(), utf8, out);
+    }
+    image_close(&image);
+    return status;
+}
+
+// ---- source ----
+
+// Whether the stream of text at offset is exactly what qsmake writes for it
+// and ends at end.
+static bool stream_is_qsmake(const help_image *image, std::size_t offset, std::size_t end,
+                             const std::vector<uint8_t> &text)
+{
+    if (text.empty() || end > image->size || offset >= end)
+        return false;
+    lzw_encoder *encoder = lzw_encoder_create();
+    if (!encoder)
+        return false;
+    std::vector<uint8_t> stream(lzw_stream_room(text.size()));
+    std::size_t length = lzw_encode_topic(encoder, text.data(), text.size(), stream.data(), stream.size());
+    lzw_encoder_destroy(encoder);
+    return length == end - offset && std::memcmp(stream.data(), image->data + offset, length) == 0;
+}
+
+// Header lines the check pass counts in source: pieces of markup_line_read
+// characters or up to a line feed, that begin with a full stop.
+static std::size_t counted_headers(const std::string &source)
+{
+    std::size_t count = 0, piece = 0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (piece == 0 && source[i] == markup_header)
+            ++count;
+        ++piece;
+        if (source[i] == markup_line_feed || piece == static_cast<std::size_t>(markup_line_read))
+            piece = 0;
+    }
+    return count;
+}
+
+// Whether a source read byte for byte gives text back unchanged after a
+// header line; reports what does not on err.
+static bool text_travels(const char *topic, const std::vector<uint8_t> &text, bool last, std::FILE *err)
+{
+    bool travels = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == markup_carriage_return || text[i] == markup_end_of_file) {
+            std::fprintf(err, "qsdump: %s: byte 0x%02X at %zu cannot be written in a source read byte for byte\n",
+                         topic, text[i], i);
+            return false;
+        }
+        // A full stop after a line feed starts a topic, except right after
+        // the topic's first byte.
+        if (i >= 2 && text[i] == markup_header && text[i - 1] == markup_line_feed) {
+            std::fprintf(err, "qsdump: %s: a line at %zu begins with a full stop inside the text\n", topic, i);
+            travels = false;
+        }
+    }
+    if (!last && (text.empty() || text.back() != markup_line_feed)) {
+        std::fprintf(err, "qsdump: %s: the text does not end with a line feed\n", topic);
+        travels = false;
+    }
+    return travels;
+}
+
+static bool name_travels(const record &entry)
+{
+    std::size_t length = std::strlen(entry.name);
+    if (!entry.padded || length > static_cast<std::size_t>(markup_name_max) || has_lower_case(entry.name))
+        return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(entry.name[i]);
+        if (markup_is_space(c) || c == markup_end_of_file)
+            return false;
+    }
+    return true;
+}
+
+// Finds the stream of text before the first header: it starts at a record
+// boundary after zeros and ends where the first topic's stream begins.
+// Returns its offset (the end of the reserved header), or first_stream when
+// there is none.
+static std::size_t find_unnamed(help_image *image, std::size_t first_stream, std::vector<uint8_t> *text)
+{
+    expansion e;
+    for (std::size_t at = image->header_end; at < first_stream; at += topic_record_size) {
+        if (expand_at(image, at, &e, text) && at + e.stored == first_stream &&
+            stream_is_qsmake(image, at, first_stream, *text))
+            return at;
+        bool zeros = true;
+        for (std::size_t k = at; k < at + topic_record_size && k < first_stream; ++k)
+            zeros = zeros && image->data[k] == 0;
+        if (!zeros)
+            break;
+    }
+    text->clear();
+    return first_stream;
+}
+
+int dump_source(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *err)
+{
+    help_image image;
+    if (!image_open(&image, data, size)) {
+        std::fputs("qsdump: out of memory\n", err);
+        return 1;
+    }
+    bool exact = true;
+    if (!image.terminated) {
+        std::fprintf(err, "qsdump: %s\n", no_terminator);
+        exact = false;
+    }
+    std::size_t first_stream = image.records.empty() ? size : image.records[0].offset;
+    if (first_stream > size)
+        first_stream = size;
+    std::vector<uint8_t> text;
+    std::size_t header = find_unnamed(&image, first_stream, &text);
+    std::string source(text.begin(), text.end());
+    if (!text.empty() && !text_travels("text before the first topic", text, image.records.empty(), err))
+        exact = false;
+    for (std::size_t at = image.header_end; exact && text.empty() && at < first_stream; ++at)
+        if (data[at] != 0) {
+            std::fprintf(err, "qsdump: header: bytes at %zu that qsmake does not write\n", at);
+            exact = false;
+        }
+    std::size_t expected = first_stream;
+    expansion e;
+    for (std::size_t i = 0; i < image.records.size(); ++i) {
+        const record &entry = image.records[i];
+        bool last = i + 1 == image.records.size();
+        if (!name_travels(entry)) {
+            std::fprintf(err, "qsdump: %s: qsmake cannot write this name\n", entry.name);
+            exact = false;
+        }
+        source += markup_header;
+        source += entry.name;
+        source += markup_line_feed;
+        if (!expand_at(&image, entry.offset, &e, &text)) {
+            std::fprintf(err, "qsdump: %s: the code stream cannot be decoded\n", entry.name);
+            exact = false;
+            continue;
+        }
+        if (!text_travels(entry.name, text, last, err))
+            exact = false;
+        if (entry.offset != expected || !stream_is_qsmake(&image, entry.offset, entry.offset + e.stored, text)) {
+            std::fprintf(err, "qsdump: %s: qsmake does not write this stream there\n", entry.name);
+            exact = false;
+        }
+        expected = entry.offset + e.stored;
+        source.append(text.begin(), text.end());
+    }
+    if (exact && expected != size) {
+        std::fprintf(err, "qsdump: %zu bytes follow the last stream\n", size - expected);
+        exact = false;
+    }
+    if (exact && (header % topic_record_size != 0 ||
+                  counted_headers(source) + 1 != header / topic_record_size)) {
+        std::fprintf(err, "qsdump: header: room for %zu records that this source does not reserve\n",
+                     header / topic_record_size);
+        exact = false;
+    }
+    std::fwrite(source.data(), 1, source.size(), out);
+    image_close(&image);
+    return exact ? 0 : 1;
+}
+
+// ---- check ----
+
+int dump_check(const uint8_t *data, std::size_t size, std::FILE *out)
+{
+    help_image image;
+    if (!image_open(&image, data, size)) {
+        std::fputs("header: out of memory\n", out);
+        return 1;
+    }
+    int faults = 0;
+    auto fault = [&](const char *topic, const std::string &what) {
+        std::fprintf(out, "%s: %s\n", topic, what.c_str());
+        ++faults;
+    };
+    if (!image.terminated)
+        fault("header", "no terminator record before the end of the file");
+    expansion e;
+    for (std::size_t i = 0; i < image.records.size(); ++i) {
+        const record &entry = image.records[i];
+        const char *name = entry.name;
+        if (!entry.padded)
+            fault(name, "bytes after the name's end in its record");
+        if (has_lower_case(name))
+            fault(name, "lower-case letters in the name: no lookup finds it");
+        for (std::size_t later = i + 1; later < image.records.size(); ++later)
+            if (std::strcmp(image.records[later].name, name) == 0) {
+                fault(name, "hidden by record " + std::to_string(later + 1) + " of the same name");
+                break;
+            }
+        if (entry.offset >= size) {
+            fault(name, "offset " + std::to_string(entry.offset) + " is outside the file (" + std::to_string(size) +
+                            " bytes)");
+            continue;
+        }
+        if (entry.offset < image.header_end)
+            fault(name, "offset " + std::to_string(entry.offset) + " points into the header");
+        bool expanded = expand_at(&image, entry.offset, &e, nullptr);
+        if (!expanded)
+            fault(name, e.result == lzw_result::no_tables ? "out of memory for the decoder's tables"
+                                                           : "broken code stream");
+        if (entry.offset + e.stored > size)
+            fault(name, "code stream cut short by the end of the file");
+        if (!expanded)
+            continue;
+        std::size_t shown = strnlen(reinterpret_cast<const char *>(e.view.data()), viewer_text_max);
+        if (e.length > viewer_text_max)
+            fault(name, "text of " + std::to_string(e.length) + " bytes: the viewer shows only the first " +
+                            std::to_string(viewer_text_max));
+        if (shown < e.length && shown < viewer_text_max)
+            fault(name, "a zero byte at " + std::to_string(shown) + " ends the text the viewer shows");
+        std::size_t lines = count_lines(e.view.data(), shown);
+        if (lines > static_cast<std::size_t>(viewer_lines_max))
+            fault(name, std::to_string(lines) + " lines: the viewer refuses more than " +
+                            std::to_string(viewer_lines_max));
+        std::size_t long_lines = 0, first_long = 0, line = 1, start = 0;
+        for (std::size_t k = 0; k <= shown; ++k) {
+            if (k < shown && e.view[k] != markup_line_feed)
+                continue;
+            if (k - start > static_cast<std::size_t>(markup_drawn_line_max) && long_lines++ == 0)
+                first_long = line;
+            ++line;
+            start = k + 1;
+        }
+        if (long_lines > 0)
+            fault(name, std::to_string(long_lines) + " line(s) over " + std::to_string(markup_drawn_line_max) +
+                            " bytes, the first line " + std::to_string(first_long) + ": the viewer cuts them");
+    }
+    image_close(&image);
+    return faults == 0 ? 0 : 1;
+}
+
+} // namespace qs

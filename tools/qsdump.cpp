@@ -1,0 +1,101 @@
+// qsdump's main: the command line, reading the help file, and the locale's
+// character set for print.
+#include <langinfo.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "quillscope.h"
+#include "tools/dump.h"
+
+using namespace qs;
+
+namespace {
+
+const char *usage_text =
+    "Usage: qsdump list FILE          the topics: name, offset, stored size, text size, lines, pages\n"
+    "       qsdump print [--raw] FILE TOPIC...\n"
+    "                                 topics as the viewer shows them (--raw: the stored text)\n"
+    "       qsdump source FILE        a help source that qsmake compiles back to FILE\n"
+    "       qsdump check FILE         decode every topic and check the index\n"
+    "       qsdump --help | --version\n"
+    "Status: 0 done, 1 a fault or a failure, 2 a usage error.\n";
+
+int usage_error(const char *what)
+{
+    std::fprintf(stderr, "qsdump: %s\n%s", what, usage_text);
+    return 2;
+}
+
+// The whole file at path into bytes. False (reported) when it cannot be read.
+bool read_file(const char *path, std::vector<uint8_t> *bytes)
+{
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file) {
+        std::fprintf(stderr, "qsdump: cannot open %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    uint8_t block[65536];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+        bytes->insert(bytes->end(), block, block + got);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        std::fprintf(stderr, "qsdump: cannot read %s\n", path);
+    return !failed;
+}
+
+bool locale_is_utf8()
+{
+    std::setlocale(LC_CTYPE, "");
+    const char *codeset = nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return usage_error("no command given");
+    const char *command = argv[1];
+    if (std::strcmp(command, "--help") == 0) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (std::strcmp(command, "--version") == 0) {
+        std::printf("qsdump %d.%d.%d\n", QS_VERSION_MAJOR, QS_VERSION_MINOR, QS_VERSION_PATCH);
+        return 0;
+    }
+    int next = 2;
+    bool raw = false;
+    bool print = std::strcmp(command, "print") == 0;
+    if (print && next < argc && std::strcmp(argv[next], "--raw") == 0) {
+        raw = true;
+        ++next;
+    }
+    if (!print && std::strcmp(command, "list") != 0 && std::strcmp(command, "source") != 0 &&
+        std::strcmp(command, "check") != 0)
+        return usage_error("unknown command");
+    if (next >= argc)
+        return usage_error("no help file given");
+    const char *path = argv[next++];
+    if (print ? next >= argc : next < argc)
+        return usage_error(print ? "no topic given" : "too many arguments");
+
+    std::vector<uint8_t> bytes;
+    if (!read_file(path, &bytes))
+        return 1;
+    if (print)
+        return dump_print(bytes.data(), bytes.size(), argv + next, argc - next, raw, locale_is_utf8(), stdout,
+                          stderr);
+    if (std::strcmp(command, "list") == 0)
+        return dump_list(bytes.data(), bytes.size(), stdout, stderr);
+    if (std::strcmp(command, "source") == 0)
+        return dump_source(bytes.data(), bytes.size(), stdout, stderr);
+    return dump_check(bytes.data(), bytes.size(), stdout);
+}
