@@ -16,7 +16,7 @@ fail() { echo "install_e2e: FAIL: $*"; failures=$((failures + 1)); }
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; echo "install_e2e: install failed"; exit 1; }
-for f in bin/qsmake bin/qsview include/quillscope.h share/man/man1/qsview.1 share/man/man1/qsmake.1 share/man/man3/quillscope.3 share/man/man5/quillscope.5; do
+for f in bin/qsmake bin/qsview include/quillscope.h share/man/man1/qsview.1 share/man/man1/qsmake.1 share/man/man1/qsdump.1 share/man/man3/quillscope.3 share/man/man5/quillscope.5; do
     [ -e "$prefix/$f" ] || fail "$f not installed"
 done
 libdir=$(dirname "$(find "$prefix" -name libquillscope.a | head -n 1)")
