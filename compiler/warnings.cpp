@@ -326,7 +326,14 @@ static bool defined(const char *name, std::size_t length)
            state.topics.count(upper_name(name, length)) > 0;
 }
 
-static std::string quoted(const warning &w) { return "'" + std::string(w.name, w.name_length) + "'"; }
+// Built by appending: g++ 12 at -O2 warns falsely (-Wrestrict) on "'" + string.
+static std::string quoted(const warning &w)
+{
+    std::string text(1, '\'');
+    text.append(w.name, w.name_length);
+    text += '\'';
+    return text;
+}
 
 static std::string warning_text(const warning &w, const char *missing_topic)
 {
