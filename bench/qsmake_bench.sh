@@ -32,7 +32,7 @@ scripts/setup.sh ncompress
 megabytes=${1:-60}
 runs=${BENCH_RUNS:-5}
 real_mb=${BENCH_REAL_MB:-25}
-build=build-bench
+build="build-bench"
 work=$(mktemp -d /tmp/qsmake_bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -151,7 +151,7 @@ programs=(run_compress run_one run_default)
 labels=("compress -b12" "qsmake, 1 thread" "qsmake, default threads")
 
 bench() { # source name
-  local src=$1 name=$2 size mb topics p i
+  local src=$1 name=$2 size mb topics p
   size=$(stat -c %s "$src"); mb=$(calc "$size / 1048576")
   topics=$(grep -c '^\.' "$src")
   "$qsmake" -q "$src" "$work/check.hlp" </dev/null >/dev/null 2>&1 || { echo "qsmake failed on the $name source"; "$qsmake" -q "$src" "$work/check.hlp" </dev/null 2>/dev/null | head; exit 1; }
