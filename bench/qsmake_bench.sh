@@ -1,22 +1,47 @@
 #!/usr/bin/env bash
-# qsmake throughput against compress -b12 (the classic 12-bit LZW compressor,
-# Debian package ncompress) on the same generated help source, in one run.
-#   bench/qsmake_bench.sh [megabytes, default 60]
-# Builds qsmake in Release mode in build-bench/, generates a help source of
-# many topics with links (every line passes the checker), times the best of
-# three runs of each program, and prints the ratio (above 1: qsmake is faster).
-# It also prints qsmake's peak memory on a 1 MB and on the large source.
+# qsmake against compress -b12 (the classic 12-bit LZW compressor, Debian
+# package ncompress) on the same sources, side by side in one run.
+#   bench/qsmake_bench.sh [megabytes of generated source, default 60]
+# Environment: BENCH_RUNS (runs of each program, default 5; the best counts),
+# BENCH_REAL_MB (cap on the real source, default 25).
+#
+# Builds qsmake and bench/qsmake_threads.cpp (the same build with a chosen
+# number of compile threads) in Release mode in build-bench/, then times, on
+# each source, interleaved so that other load on the machine hits all alike:
+#   compress -b12 -c
+#   qsmake_threads 1   the compile pass on one thread (the streaming pass)
+#   qsmake -q          the default threads (one a core, at most 4)
+# Two sources:
+#   generated  prose of a Zipf vocabulary with links (generate below)
+#   real       the system's own texts, present offline: every
+#              /usr/share/common-licenses/* file, then every
+#              /usr/share/doc/*/copyright file, in name order, cut to the
+#              first BENCH_REAL_MB megabytes; each file starts a topic, a
+#              topic ends after 140 lines, lines are wrapped at spaces to at
+#              most 64 characters, bytes outside printable ASCII become '?',
+#              '~' becomes '-', and a line that would start with '.' gets a
+#              leading space (see realistic below).
+# For each program it prints the best wall time, the best user and system CPU
+# times (summed over threads), MB/s on the wall time, and compress's wall and
+# user time over the program's (above 1: faster than compress). qsmake_threads 0 must write the very file qsmake does; the
+# script checks that. Last, qsmake's peak memory on a 1 MB and on the large
+# generated source.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh ncompress
 megabytes=${1:-60}
-build=build-bench
+runs=${BENCH_RUNS:-5}
+real_mb=${BENCH_REAL_MB:-25}
+build="build-bench"
 work=$(mktemp -d /tmp/qsmake_bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target qsmake -j 2 >/dev/null
 qsmake=$build/qsmake
+threads=$build/qsmake_threads
+${CXX:-c++} -std=c++20 -O2 -I. -Iinclude bench/qsmake_threads.cpp \
+  "$build/compiler/libqs_compiler.a" "$build/engine/libquillscope.a" -pthread -o "$threads"
 
 # Prose of a 4000-word vocabulary with English-like (Zipf) word frequencies,
 # in topics of 10 to 140 lines with plain links, shown-text links, empty
@@ -79,39 +104,87 @@ generate() {
   }'
 }
 
-generate $((megabytes * 1024 * 1024)) 1 > "$work/large.src"
-generate $((1024 * 1024)) 2 > "$work/small.src"
-size=$(stat -c %s "$work/large.src")
-topics=$(grep -c '^\.' "$work/large.src")
-
-now() { date +%s.%N; }
-calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
-best_of_three() { # command...; prints the best wall time in seconds
-  local best="" start end t
-  for _ in 1 2 3; do
-    start=$(now); "$@"; end=$(now)
-    t=$(calc "$end - $start")
-    if [ -z "$best" ] || [ "$(calc "$t < $best")" != 0.000000 ]; then best=$t; fi
-  done
-  echo "$best"
+# The system's texts as a help source (see the header above).
+realistic() {
+  LC_ALL=C awk '
+  function flush_line(s) {
+    if (substr(s, 1, 1) == ".") s = " " s
+    if (lines == 140) new_topic()
+    print s; lines++
+  }
+  function new_topic() { print ".DOC_" topic++; lines = 0 }
+  FNR == 1 { new_topic() }
+  {
+    s = $0
+    gsub(/\t/, "    ", s); gsub(/[^ -~]/, "?", s); gsub(/~/, "-", s)
+    sub(/ +$/, "", s)
+    while (length(s) > 64) {
+      cut = 64
+      while (cut > 20 && substr(s, cut + 1, 1) != " ") cut--
+      if (cut == 20) cut = 64
+      piece = substr(s, 1, cut); sub(/ +$/, "", piece)
+      flush_line(piece)
+      s = substr(s, cut + 1); sub(/^ +/, "", s)
+    }
+    flush_line(s)
+  }' "$@"
 }
-run_qsmake() { "$qsmake" "$work/large.src" "$work/large.hlp" </dev/null >/dev/null; }
-run_compress() { compress -b12 -c <"$work/large.src" >"$work/large.Z"; }
 
-run_qsmake || { echo "qsmake failed on the generated source"; "$qsmake" "$work/large.src" "$work/large.hlp" </dev/null | head; exit 1; }
-q=$(best_of_three run_qsmake)
-c=$(best_of_three run_compress)
-mb=$(calc "$size / 1048576")
-printf 'source: %.1f MB, %d topics\n' "$mb" "$topics"
-printf 'qsmake (check + compile): %6.3f s  %7.1f MB/s  output %d bytes\n' "$q" "$(calc "$mb / $q")" "$(stat -c %s "$work/large.hlp")"
-printf 'compress -b12:            %6.3f s  %7.1f MB/s  output %d bytes\n' "$c" "$(calc "$mb / $c")" "$(stat -c %s "$work/large.Z")"
-printf 'ratio qsmake / compress throughput: %.2f\n' "$(calc "$c / $q")"
+generate $((megabytes * 1024 * 1024)) 1 > "$work/generated.src"
+generate $((1024 * 1024)) 2 > "$work/small.src"
+shopt -s nullglob
+texts=(/usr/share/common-licenses/* /usr/share/doc/*/copyright)
+realistic "${texts[@]}" > "$work/texts.src"
+# Whole lines only: head may cut the last one short.
+head -c $((real_mb * 1024 * 1024)) "$work/texts.src" | LC_ALL=C awk '{ print }' > "$work/real.src"
+rm "$work/texts.src"
 
-peak() { /usr/bin/time -f %M "$qsmake" "$1" "$work/peak.hlp" </dev/null 2>&1 >/dev/null | tail -n 1; }
+calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+TIMEFORMAT='%R %U %S'
+timed() { # command...; prints "wall user system" in seconds
+  { time "$@" </dev/null >/dev/null 2>/dev/null; } 2>&1
+}
+run_compress() { compress -b12 -c <"$1" >"$work/out.Z"; }
+run_one() { "$threads" 1 "$1" "$work/out1.hlp"; }
+run_default() { "$qsmake" -q "$1" "$work/out0.hlp"; }
+programs=(run_compress run_one run_default)
+labels=("compress -b12" "qsmake, 1 thread" "qsmake, default threads")
+
+bench() { # source name
+  local src=$1 name=$2 size mb topics p
+  size=$(stat -c %s "$src"); mb=$(calc "$size / 1048576")
+  topics=$(grep -c '^\.' "$src")
+  "$qsmake" -q "$src" "$work/check.hlp" </dev/null >/dev/null 2>&1 || { echo "qsmake failed on the $name source"; "$qsmake" -q "$src" "$work/check.hlp" </dev/null 2>/dev/null | head; exit 1; }
+  "$threads" 0 "$src" "$work/check0.hlp"
+  cmp -s "$work/check.hlp" "$work/check0.hlp" || { echo "qsmake_threads wrote another file than qsmake"; exit 1; }
+  local -a wall user sys
+  for p in 0 1 2; do wall[p]=""; user[p]=""; sys[p]=""; done
+  for _ in $(seq "$runs"); do
+    for p in 0 1 2; do
+      read -r w u k < <(timed "${programs[p]}" "$src")
+      if [ -z "${wall[p]}" ] || [ "$(calc "$w < ${wall[p]}")" != 0.000000 ]; then wall[p]=$w; fi
+      if [ -z "${user[p]}" ] || [ "$(calc "$u < ${user[p]}")" != 0.000000 ]; then user[p]=$u; fi
+      if [ -z "${sys[p]}" ] || [ "$(calc "$k < ${sys[p]}")" != 0.000000 ]; then sys[p]=$k; fi
+    done
+  done
+  printf '%s source: %.1f MB, %d topics; best of %d runs\n' "$name" "$mb" "$topics" "$runs"
+  printf '  %-24s %8s %8s %8s %8s %8s %8s\n' program "wall s" "MB/s" "user s" "sys s" "wall x" "user x"
+  for p in 0 1 2; do
+    printf '  %-24s %8.3f %8.1f %8.3f %8.3f %8.2f %8.2f\n' "${labels[p]}" "${wall[p]}" "$(calc "$mb / ${wall[p]}")" \
+      "${user[p]}" "${sys[p]}" "$(calc "${wall[0]} / ${wall[p]}")" "$(calc "${user[0]} / ${user[p]}")"
+  done
+  printf '  output: compress %d bytes, qsmake %d bytes\n' "$(stat -c %s "$work/out.Z")" "$(stat -c %s "$work/check.hlp")"
+}
+echo "x: compress's time over the program's (above 1: faster than compress)"
+bench "$work/generated.src" generated
+bench "$work/real.src" real
+
+peak() { /usr/bin/time -f %M "$qsmake" -q "$1" "$work/peak.hlp" </dev/null 2>&1 >/dev/null | tail -n 1; }
 if [ -x /usr/bin/time ]; then
+  size=$(stat -c %s "$work/generated.src")
   small_kb=$(peak "$work/small.src")
-  large_kb=$(peak "$work/large.src")
-  small_topics=$(grep -c '^\.' "$work/small.src")
+  large_kb=$(peak "$work/generated.src")
   printf 'peak memory: %d KB for 1 MB (%d topics), %d KB for %.0f MB (%d topics, %d bytes a record)\n' \
-    "$small_kb" "$small_topics" "$large_kb" "$mb" "$topics" 32
+    "$small_kb" "$(grep -c '^\.' "$work/small.src")" "$large_kb" "$(calc "$size / 1048576")" \
+    "$(grep -c '^\.' "$work/generated.src")" 32
 fi
