@@ -127,8 +127,18 @@ check_screen window
 
 tm send-keys m
 check_screen message
-# The cursor is hidden while a message box shows.
-[ "$(tm display -p '#{cursor_flag}')" = 0 ] || { echo "window_e2e: cursor shown in a message box"; exit 1; }
+# The cursor is hidden while a message box shows. The demo closes the box and
+# opens it again every second, its cursor shown for a moment in between, so
+# the flag is read again until it is seen with the box on the screen.
+hidden_in_box=0
+for _ in $(seq 30); do
+    if [ "$(tm display -p '#{cursor_flag}')" = 0 ] && tm capture-pane -p | grep -q 'No Help Available'; then
+        hidden_in_box=1
+        break
+    fi
+    sleep 0.1
+done
+[ "$hidden_in_box" = 1 ] || { echo "window_e2e: cursor shown in a message box"; exit 1; }
 
 tm send-keys x
 check_screen restored
