@@ -252,10 +252,19 @@ EOF
 printf '.INDEX\nOnly an index here.\n' >"$work/small.src"
 "$qsmake" "$work/small.src" "$work/small.hlp" </dev/null >/dev/null
 run "./qsview small.hlp nosuchtopic; echo status=\$?"
-check no-help-text <<'EOF'
+# The box stays one second: the screen is caught by quick captures first, so
+# that a loaded machine cannot miss it, and then checked cell by cell.
+for _ in $(seq 200); do
+    tm capture-pane -p -e -N >"$work/box.txt"
+    grep -q 'No Help Text' "$work/box.txt" && break
+    sleep 0.02
+done
+cat >"$work/checks.txt" <<'EOF'
 32 10 14 4 |┌|
 33 11 14 4 | No Help Text |
 EOF
+PYTHONPATH="$e2e_dir" python3 "$work/cells.py" "$work/box.txt" "$work/checks.txt" ||
+    { echo "qsview_e2e: screen 'no-help-text' is wrong"; failed=1; }
 check no-help-text-end <<'EOF'
 row 1 |status=0|
 nobg 1
