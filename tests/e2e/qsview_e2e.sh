@@ -97,6 +97,24 @@ check() {
     return 1
 }
 
+# check_box NAME TEXT: a message box stays one second, so the screen is
+# caught by quick captures until TEXT shows (a loaded machine cannot miss it
+# then), and that screen must pass the checks on standard input.
+check_box() {
+    local name=$1 text=$2
+    cat >"$work/checks.txt"
+    for _ in $(seq 250); do
+        tm capture-pane -p -e -N >"$work/screen.txt"
+        grep -q -- "$text" "$work/screen.txt" && break
+        sleep 0.02
+    done
+    if ! PYTHONPATH="$e2e_dir" python3 "$work/cells.py" "$work/screen.txt" "$work/checks.txt" >"$work/why.txt"; then
+        echo "qsview_e2e: screen '$name' is wrong:"
+        cat "$work/why.txt"
+        failed=1
+    fi
+}
+
 # Types a command line into the shell, which clears the screen first: what
 # the command prints starts on row 1.
 run() {
@@ -240,7 +258,7 @@ EOF
 
 printf 'short' >"$work/bad.hlp"
 run "./qsview bad.hlp; echo status=\$?"
-check header-box <<'EOF'
+check_box header-box 'Error Reading Header' <<'EOF'
 28 10 14 4 |┌|
 29 11 14 4 | Error Reading Header |
 EOF
@@ -252,19 +270,10 @@ EOF
 printf '.INDEX\nOnly an index here.\n' >"$work/small.src"
 "$qsmake" "$work/small.src" "$work/small.hlp" </dev/null >/dev/null
 run "./qsview small.hlp nosuchtopic; echo status=\$?"
-# The box stays one second: the screen is caught by quick captures first, so
-# that a loaded machine cannot miss it, and then checked cell by cell.
-for _ in $(seq 200); do
-    tm capture-pane -p -e -N >"$work/box.txt"
-    grep -q 'No Help Text' "$work/box.txt" && break
-    sleep 0.02
-done
-cat >"$work/checks.txt" <<'EOF'
+check_box no-help-text 'No Help Text' <<'EOF'
 32 10 14 4 |┌|
 33 11 14 4 | No Help Text |
 EOF
-PYTHONPATH="$e2e_dir" python3 "$work/cells.py" "$work/box.txt" "$work/checks.txt" ||
-    { echo "qsview_e2e: screen 'no-help-text' is wrong"; failed=1; }
 check no-help-text-end <<'EOF'
 row 1 |status=0|
 nobg 1
