@@ -56,9 +56,41 @@ static int utf8_character(const unsigned char *p, std::size_t n, uint32_t *code_
     return length;
 }
 
-// Whether the bytes before the first Ctrl-Z are valid UTF-8 holding a
-// character of more than one byte; buffer is scratch room. A file that cannot
-// be read at an offset (a pipe) is taken as code page 437 bytes.
+// Reads the n bytes at bytes as UTF-8, noting in *multi_byte a character of
+// more than one byte; last: nothing follows them. Returns how many bytes were
+// read (a character cut by the end waits for the next ones), or -1 when they
+// are not UTF-8.
+static long scan_utf8(const unsigned char *bytes, std::size_t n, bool last, bool *multi_byte)
+{
+    std::size_t i = 0;
+    while (i < n) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        uint32_t code_point;
+        int length = utf8_character(bytes + i, n - i, &code_point);
+        if (length < 0 || (length == 0 && last))
+            return -1;
+        if (length == 0)
+            break;
+        *multi_byte = true;
+        i += static_cast<std::size_t>(length);
+    }
+    return static_cast<long>(i);
+}
+
+source_encoding source_encoding_of(const unsigned char *bytes, std::size_t n)
+{
+    if (const void *stop = std::memchr(bytes, markup_end_of_file, n))
+        n = static_cast<std::size_t>(static_cast<const unsigned char *>(stop) - bytes);
+    bool multi_byte = false;
+    return scan_utf8(bytes, n, true, &multi_byte) >= 0 && multi_byte ? source_utf8 : source_bytes;
+}
+
+// source_encoding_of for the file open at descriptor, read in pieces into
+// buffer (scratch room). A file that cannot be read at an offset (a pipe) is
+// taken as code page 437 bytes.
 static source_encoding detect_encoding(int descriptor, unsigned char *buffer)
 {
     bool multi_byte = false;
@@ -77,25 +109,13 @@ static source_encoding detect_encoding(int descriptor, unsigned char *buffer)
             n = static_cast<std::size_t>(stop - buffer);
             last = true;
         }
-        std::size_t i = 0;
-        while (i < n) {
-            if (buffer[i] < 0x80) {
-                ++i;
-                continue;
-            }
-            uint32_t code_point;
-            int length = utf8_character(buffer + i, n - i, &code_point);
-            if (length < 0 || (length == 0 && last))
-                return source_bytes;
-            if (length == 0)
-                break;
-            multi_byte = true;
-            i += static_cast<std::size_t>(length);
-        }
+        long used = scan_utf8(buffer, n, last, &multi_byte);
+        if (used < 0)
+            return source_bytes;
         if (last)
             return multi_byte ? source_utf8 : source_bytes;
-        kept = n - i;
-        std::memmove(buffer, buffer + i, kept);
+        kept = n - static_cast<std::size_t>(used);
+        std::memmove(buffer, buffer + used, kept);
     }
 }
 
@@ -189,10 +209,9 @@ static const stand_in stand_ins[] = {
     {0x2192, "\x10"}, // right arrow, byte 26 (Ctrl-Z): the right-pointing pointer
 };
 
-// Whether the source reading or the viewer takes byte c for anything but its glyph.
-static bool byte_taken(uint8_t c)
+bool source_glyph_kept(uint8_t c)
 {
-    return markup_is_space(c) || c == markup_end_of_file || c == 0;
+    return !(markup_is_space(c) || c == markup_end_of_file || c == 0);
 }
 
 // Writes at to what code point u is stored as (at most as many bytes as its
@@ -202,7 +221,7 @@ static std::size_t store_character(source_file *source, uint32_t u, unsigned cha
     const auto &glyphs = glyph_bytes();
     auto glyph = std::lower_bound(glyphs.begin(), glyphs.end(), u,
                                   [](const glyph_byte &g, uint32_t code_point) { return g.code_point < code_point; });
-    if (glyph != glyphs.end() && glyph->code_point == u && !byte_taken(glyph->byte)) {
+    if (glyph != glyphs.end() && glyph->code_point == u && source_glyph_kept(glyph->byte)) {
         *to = glyph->byte;
         return 1;
     }

@@ -45,6 +45,12 @@ struct source_file {
 // otherwise (a pure ASCII source reads the same either way). A path that
 // cannot be opened or names a directory gives false and leaves source closed.
 bool source_open(source_file *source, const char *path);
+// The encoding source_open chooses for a source of these n bytes.
+source_encoding source_encoding_of(const unsigned char *bytes, std::size_t n);
+// Whether a UTF-8 source stores the code page 437 glyph of byte c as c: not
+// for the bytes that the source reading or the viewer takes for anything but
+// their glyph (white space, line feed, carriage return, Ctrl-Z, zero).
+bool source_glyph_kept(uint8_t c);
 // Forces the encoding of an open source, before its first read. With
 // source_utf8, bytes that are not UTF-8 are read as they stand.
 void source_set_encoding(source_file *source, source_encoding encoding);
