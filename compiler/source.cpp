@@ -19,7 +19,7 @@ static void start_decoding(source_file *source)
     source->line = 1;
     source->at_start = true;
     source->tilde_seen = false;
-    source->line_begins = true;
+    source->column = 0;
     source->pending_length = 0;
 }
 
@@ -231,11 +231,13 @@ static std::size_t store_character(source_file *source, uint32_t u, unsigned cha
         std::size_t length = std::strlen(s.text);
         std::memcpy(to, s.text, length);
         // A double quote after a tilde could open or close a link's shown
-        // text; a full stop at a line start would begin a topic.
+        // text; a full stop that begins a line, or a piece of a long line
+        // as the checker reads it, would begin a topic.
         if (s.text[0] == markup_quote && source->tilde_seen)
             *to = '\'';
-        else if (s.text[0] == markup_header && source->line_begins)
-            *to = 0xFA; // the middle dot
+        for (std::size_t k = 0; k < length; ++k)
+            if (to[k] == markup_header && (source->column + k) % markup_line_read == 0)
+                to[k] = 0xFA; // the middle dot
         return length;
     }
     if (source->unmapped)
@@ -277,10 +279,11 @@ static std::size_t decode_utf8(source_file *source, unsigned char *begin, std::s
         else
             stored = store_character(source, u, to);
         if (*to == markup_line_feed)
-            ++source->line, source->tilde_seen = false;
+            ++source->line, source->tilde_seen = false, source->column = 0;
         else if (*to == markup_link)
-            source->tilde_seen = true;
-        source->line_begins = *to == markup_line_feed;
+            source->tilde_seen = true, source->column += 1;
+        else
+            source->column += static_cast<uint32_t>(stored);
         to += stored;
     }
     return static_cast<std::size_t>(to - begin);

@@ -33,7 +33,7 @@ struct source_file {
     uint32_t line;            // source line of the next decoded byte
     bool at_start;            // nothing decoded yet: a byte-order mark is skipped here
     bool tilde_seen;          // a tilde stands earlier on the current line
-    bool line_begins;         // the next decoded byte begins a line
+    uint32_t column;          // decoded bytes on the current line so far
     uint8_t pending_length;   // bytes of a character cut by the end of a read
     unsigned char pending[3];
     unsigned char buffer[source_buffer_size];

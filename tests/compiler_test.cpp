@@ -597,6 +597,9 @@ TEST_F(Passes, ReaderDecodesUtf8SourcesIntoCodePage437)
         {"\xE2\x86\x92\xE2\x99\xAA\xE2\x97\x8B\xE2\x97\x99\xE2\x86\x90\xE2\x98\xBA\xE2\x8C\x82\xE2\x99\x82\n"
          "\xE2\x82\xAC \xF0\x9F\x98\x80\r\n",
          own, source_utf8, "\x10\x0E" "o\x08\x1B\x01\x7F?\n? ?\n", {{1, 0x2642}, {2, 0x20AC}, {2, 0x1F600}}},
+        // A full stop never begins a line or a 79-character piece of one.
+        {std::string(77, 'x') + "\xE2\x80\xA6" + std::string(77, 'y') + "\xE2\x80\xA6\n", own, source_utf8,
+         std::string(77, 'x') + "..\xFA" + std::string(77, 'y') + ".\xFA.\n", {}},
         {big + "\xC3\xA9\n\xE2\x82\xAC", own, source_utf8, big + "\x82\n?", {{2, 0x20AC}}},
         {big + "\xC3", source_utf8, source_utf8, big + "\xC3", {}},
     };
