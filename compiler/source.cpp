@@ -64,6 +64,12 @@ static long scan_utf8(const unsigned char *bytes, std::size_t n, bool last, bool
 {
     std::size_t i = 0;
     while (i < n) {
+        // Runs of ASCII, the bulk of a source, eight bytes at a time.
+        uint64_t word;
+        while (i + sizeof word <= n && (std::memcpy(&word, bytes + i, sizeof word), (word & 0x8080808080808080u) == 0))
+            i += sizeof word;
+        if (i == n)
+            break;
         if (bytes[i] < 0x80) {
             ++i;
             continue;
