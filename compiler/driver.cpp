@@ -51,6 +51,7 @@ check_status check_pass(source_file *source, uint32_t *topics)
     *topics = 0;
     bool faulty = false;
     warn_reset();
+    source->unmapped = warn_unmapped;
     int length;
     while ((length = source_read_line(source, line)) > 0) {
         warn_line(line, static_cast<std::size_t>(length));
@@ -61,6 +62,7 @@ check_status check_pass(source_file *source, uint32_t *topics)
         if (check_line(line) < 0)
             faulty = true; // read on: one run reports every faulty line
     }
+    source->unmapped = nullptr; // the compile pass reads the same characters again
     if (source->error) {
         read_failed(source);
         return check_failed;

@@ -56,6 +56,9 @@ static const char usage_text[] =
     "      --strict      a warning fails the build as a fault does (status 1)\n"
     "      --topics FILE warn about each topic named in FILE (one a line)\n"
     "                    that SOURCE does not define\n"
+    "      --utf8        read SOURCE as UTF-8\n"
+    "      --cp437       read SOURCE as code page 437 bytes (by default UTF-8\n"
+    "                    when it is valid UTF-8 with a non-ASCII character)\n"
     "      --help        show this help\n"
     "      --version     show the version\n"
     "\n"
@@ -68,6 +71,7 @@ struct command_line {
     const char *topics_name = nullptr;
     bool quiet = false;
     bool strict = false;
+    int encoding = -1; // source_encoding forced; -1: the source's own
     bool options = false; // any option was given
 };
 
@@ -96,6 +100,10 @@ static parse_result parse_command_line(int argc, char **argv, command_line *line
             line->quiet = true;
         } else if (std::strcmp(arg, "--strict") == 0) {
             line->strict = true;
+        } else if (std::strcmp(arg, "--utf8") == 0) {
+            line->encoding = source_utf8;
+        } else if (std::strcmp(arg, "--cp437") == 0) {
+            line->encoding = source_bytes;
         } else if (std::strcmp(arg, "--topics") == 0) {
             if (i + 1 == argc) {
                 std::fprintf(stderr, "qsmake: --topics needs a file name\n");
@@ -165,6 +173,8 @@ int main(int argc, char **argv)
         std::printf("Unable to Open File: %s\n", source_name);
         return 1;
     }
+    if (line.encoding >= 0)
+        source_set_encoding(&source, static_cast<source_encoding>(line.encoding));
     check_reset();
     build_status status = build_help_file(&source, help_name, &options);
     source_close(&source);

@@ -1,7 +1,10 @@
 #include "compiler/source.h"
 
 #include "format/markup.h"
+#include "screen/term_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +13,118 @@
 
 namespace qs {
 
+// The UTF-8 decoder back at the source's first byte.
+static void start_decoding(source_file *source)
+{
+    source->line = 1;
+    source->at_start = true;
+    source->tilde_seen = false;
+    source->column = 0;
+    source->pending_length = 0;
+}
+
+// The UTF-8 character at p, n bytes there: its length in bytes, with
+// *code_point set; 0 when the n bytes are only the start of a character; -1
+// when they are not UTF-8 (overlong forms and surrogates included).
+static int utf8_character(const unsigned char *p, std::size_t n, uint32_t *code_point)
+{
+    unsigned char c = p[0];
+    int length;
+    uint32_t value, least;
+    if (c < 0x80) {
+        *code_point = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        length = 2, value = c & 0x1Fu, least = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3, value = c & 0x0Fu, least = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4, value = c & 0x07u, least = 0x10000;
+    } else {
+        return -1;
+    }
+    for (int i = 1; i < length; ++i) {
+        if (static_cast<std::size_t>(i) >= n)
+            return 0;
+        if ((p[i] & 0xC0) != 0x80)
+            return -1;
+        value = (value << 6) | (p[i] & 0x3Fu);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return -1;
+    *code_point = value;
+    return length;
+}
+
+// Reads the n bytes at bytes as UTF-8, noting in *multi_byte a character of
+// more than one byte; last: nothing follows them. Returns how many bytes were
+// read (a character cut by the end waits for the next ones), or -1 when they
+// are not UTF-8.
+static long scan_utf8(const unsigned char *bytes, std::size_t n, bool last, bool *multi_byte)
+{
+    std::size_t i = 0;
+    while (i < n) {
+        // Runs of ASCII, the bulk of a source, eight bytes at a time.
+        uint64_t word;
+        while (i + sizeof word <= n && (std::memcpy(&word, bytes + i, sizeof word), (word & 0x8080808080808080u) == 0))
+            i += sizeof word;
+        if (i == n)
+            break;
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        uint32_t code_point;
+        int length = utf8_character(bytes + i, n - i, &code_point);
+        if (length < 0 || (length == 0 && last))
+            return -1;
+        if (length == 0)
+            break;
+        *multi_byte = true;
+        i += static_cast<std::size_t>(length);
+    }
+    return static_cast<long>(i);
+}
+
+source_encoding source_encoding_of(const unsigned char *bytes, std::size_t n)
+{
+    if (const void *stop = std::memchr(bytes, markup_end_of_file, n))
+        n = static_cast<std::size_t>(static_cast<const unsigned char *>(stop) - bytes);
+    bool multi_byte = false;
+    return scan_utf8(bytes, n, true, &multi_byte) >= 0 && multi_byte ? source_utf8 : source_bytes;
+}
+
+// source_encoding_of for the file open at descriptor, read in pieces into
+// buffer (scratch room). A file that cannot be read at an offset (a pipe) is
+// taken as code page 437 bytes.
+static source_encoding detect_encoding(int descriptor, unsigned char *buffer)
+{
+    bool multi_byte = false;
+    std::size_t kept = 0; // the start of a character cut by the end of a read
+    off_t offset = 0;
+    for (;;) {
+        ssize_t got = pread(descriptor, buffer + kept, source_buffer_size - kept, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return source_bytes;
+        offset += got;
+        std::size_t n = kept + static_cast<std::size_t>(got);
+        bool last = got == 0;
+        if (auto *stop = static_cast<unsigned char *>(std::memchr(buffer, markup_end_of_file, n))) {
+            n = static_cast<std::size_t>(stop - buffer);
+            last = true;
+        }
+        long used = scan_utf8(buffer, n, last, &multi_byte);
+        if (used < 0)
+            return source_bytes;
+        if (last)
+            return multi_byte ? source_utf8 : source_bytes;
+        kept = n - static_cast<std::size_t>(used);
+        std::memmove(buffer, buffer + used, kept);
+    }
+}
+
 bool source_open(source_file *source, const char *path)
 {
     source->path = path;
@@ -17,6 +132,9 @@ bool source_open(source_file *source, const char *path)
     source->position = source->filled = 0;
     source->ended = false;
     source->error = 0;
+    source->encoding = source_bytes;
+    source->unmapped = nullptr;
+    start_decoding(source);
     int descriptor = open(path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
@@ -26,8 +144,11 @@ bool source_open(source_file *source, const char *path)
         return false;
     }
     source->descriptor = descriptor;
+    source->encoding = detect_encoding(descriptor, source->buffer);
     return true;
 }
+
+void source_set_encoding(source_file *source, source_encoding encoding) { source->encoding = encoding; }
 
 void source_close(source_file *source)
 {
@@ -42,6 +163,7 @@ bool source_rewind(source_file *source)
 {
     source->position = source->filled = 0;
     source->ended = false;
+    start_decoding(source);
     if (source->descriptor < 0 || lseek(source->descriptor, 0, SEEK_SET) != 0) {
         source->error = source->descriptor < 0 ? EBADF : errno;
         source->ended = true;
@@ -50,15 +172,144 @@ bool source_rewind(source_file *source)
     return true;
 }
 
-// Takes the carriage returns out of the buffer and cuts it at a Ctrl-Z:
-// from then on the source reads as if it ended there.
-static void translate(source_file *source)
+// Code page 437's byte for each of its characters beyond ASCII, by code
+// point, from the terminal's table (byte 0 shows as a space and is left out).
+struct glyph_byte {
+    uint32_t code_point;
+    uint8_t byte;
+};
+constexpr std::size_t glyph_count = 31 + 129; // bytes 1 to 31 and 127 to 255
+
+static const std::array<glyph_byte, glyph_count> &glyph_bytes()
+{
+    static const std::array<glyph_byte, glyph_count> table = [] {
+        std::array<glyph_byte, glyph_count> built{};
+        std::size_t n = 0;
+        for (int c = 1; c < 256; ++c)
+            if (c < ' ' || c >= 0x7F)
+                built[n++] = {term_cp437_unicode(static_cast<uint8_t>(c)), static_cast<uint8_t>(c)};
+        std::sort(built.begin(), built.end(),
+                  [](const glyph_byte &a, const glyph_byte &b) { return a.code_point < b.code_point; });
+        return built;
+    }();
+    return table;
+}
+
+// Characters stored as other bytes: those code page 437 lacks that have a
+// close stand-in, and the glyphs of control bytes that the source reading or
+// the viewer takes for something else (white space, a line end, a carriage
+// return, the end of the source). docs/man/quillscope.5 lists them.
+struct stand_in {
+    uint32_t code_point;
+    char text[4];
+};
+static const stand_in stand_ins[] = {
+    {0x2000, " "}, {0x2001, " "}, {0x2002, " "}, {0x2003, " "}, {0x2004, " "}, {0x2005, " "},
+    {0x2006, " "}, {0x2007, " "}, {0x2008, " "}, {0x2009, " "}, {0x200A, " "}, {0x202F, "\xFF"},
+    {0x2010, "-"}, {0x2011, "-"}, {0x2012, "-"}, {0x2013, "-"}, {0x2014, "-"}, {0x2015, "-"},
+    {0x2212, "-"}, {0x2018, "'"}, {0x2019, "'"}, {0x201A, "'"}, {0x201B, "'"}, {0x2032, "'"},
+    {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""}, {0x2026, "..."},
+    {0x25CB, "o"},    // white circle, byte 9 (tab)
+    {0x25D9, "\x08"}, // inverse white circle, byte 10 (line feed): the inverse bullet
+    {0x266A, "\x0E"}, // eighth note, byte 13 (carriage return): the beamed notes
+    {0x2192, "\x10"}, // right arrow, byte 26 (Ctrl-Z): the right-pointing pointer
+};
+
+bool source_glyph_kept(uint8_t c)
+{
+    return !(markup_is_space(c) || c == markup_end_of_file || c == 0);
+}
+
+// Writes at to what code point u is stored as (at most as many bytes as its
+// UTF-8 form) and returns their count; tells source->unmapped of a '?'.
+static std::size_t store_character(source_file *source, uint32_t u, unsigned char *to)
+{
+    const auto &glyphs = glyph_bytes();
+    auto glyph = std::lower_bound(glyphs.begin(), glyphs.end(), u,
+                                  [](const glyph_byte &g, uint32_t code_point) { return g.code_point < code_point; });
+    if (glyph != glyphs.end() && glyph->code_point == u && source_glyph_kept(glyph->byte)) {
+        *to = glyph->byte;
+        return 1;
+    }
+    for (const stand_in &s : stand_ins) {
+        if (s.code_point != u)
+            continue;
+        std::size_t length = std::strlen(s.text);
+        std::memcpy(to, s.text, length);
+        // A double quote after a tilde could open or close a link's shown
+        // text; a full stop that begins a line, or a piece of a long line
+        // as the checker reads it, would begin a topic.
+        if (s.text[0] == markup_quote && source->tilde_seen)
+            *to = '\'';
+        for (std::size_t k = 0; k < length; ++k)
+            if (to[k] == markup_header && (source->column + k) % markup_line_read == 0)
+                to[k] = 0xFA; // the middle dot
+        return length;
+    }
+    if (source->unmapped)
+        source->unmapped(source->line, u);
+    *to = '?';
+    return 1;
+}
+
+// Decodes the n UTF-8 bytes at begin in place into code page 437 bytes and
+// drops the carriage returns; returns the count left. Unless last, a
+// character cut by the end is kept in source->pending for the next read.
+// Bytes that are not UTF-8 stay as they are.
+static std::size_t decode_utf8(source_file *source, unsigned char *begin, std::size_t n, bool last)
+{
+    unsigned char *to = begin;
+    std::size_t i = 0;
+    while (i < n) {
+        uint32_t u = begin[i];
+        int length = u < 0x80 ? 1 : utf8_character(begin + i, n - i, &u);
+        if (length == 0 && !last) {
+            source->pending_length = static_cast<uint8_t>(n - i);
+            std::memcpy(source->pending, begin + i, n - i);
+            break;
+        }
+        if (length <= 0) {
+            length = 1;
+            u = 0xFFFFFFFF; // not UTF-8: the byte as it stands
+        }
+        i += static_cast<std::size_t>(length);
+        bool first = source->at_start;
+        source->at_start = false;
+        std::size_t stored = 1;
+        if (u == 0xFFFFFFFF)
+            *to = begin[i - 1];
+        else if (u == static_cast<unsigned char>(markup_carriage_return) || (u == 0xFEFF && first))
+            continue;
+        else if (u < 0x80)
+            *to = static_cast<unsigned char>(u);
+        else
+            stored = store_character(source, u, to);
+        if (*to == markup_line_feed)
+            ++source->line, source->tilde_seen = false, source->column = 0;
+        else if (*to == markup_link)
+            source->tilde_seen = true, source->column += 1;
+        else
+            source->column += static_cast<uint32_t>(stored);
+        to += stored;
+    }
+    return static_cast<std::size_t>(to - begin);
+}
+
+// Takes the carriage returns out of the buffer (decoding it first when the
+// source is UTF-8) and cuts it at a Ctrl-Z: from then on the source reads as
+// if it ended there. last: the end of the file is in the buffer.
+static void translate(source_file *source, bool last)
 {
     unsigned char *begin = source->buffer;
     unsigned char *end = begin + source->filled;
     if (auto *stop = static_cast<unsigned char *>(std::memchr(begin, markup_end_of_file, source->filled))) {
         end = stop;
         source->ended = true;
+        last = true;
+    }
+    if (source->encoding == source_utf8) {
+        source->filled = decode_utf8(source, begin, static_cast<std::size_t>(end - begin), last);
+        return;
     }
     auto *from = static_cast<unsigned char *>(std::memchr(begin, markup_carriage_return, static_cast<std::size_t>(end - begin)));
     if (from) {
@@ -75,16 +326,22 @@ bool source_fill(source_file *source)
 {
     source->position = source->filled = 0;
     while (!source->ended && source->descriptor >= 0) {
-        ssize_t got = read(source->descriptor, source->buffer, sizeof source->buffer);
-        if (got > 0) {
-            source->filled = static_cast<std::size_t>(got);
-            translate(source);
+        // A character cut by the last read goes first; it stays pending until a read succeeds.
+        std::size_t kept = source->pending_length;
+        std::memcpy(source->buffer, source->pending, kept);
+        ssize_t got = read(source->descriptor, source->buffer + kept, sizeof source->buffer - kept);
+        if (got < 0 && errno == EINTR)
+            continue;
+        source->pending_length = 0;
+        if (got > 0 || (got == 0 && kept > 0)) {
+            source->filled = kept + static_cast<std::size_t>(got);
+            translate(source, got == 0);
+            if (got == 0)
+                source->ended = true;
             if (source->filled > 0)
                 return true;
             continue; // nothing but carriage returns, or a Ctrl-Z at once
         }
-        if (got < 0 && errno == EINTR)
-            continue;
         if (got < 0)
             source->error = errno;
         source->ended = true;

@@ -1,13 +1,24 @@
 // The help source, read as a DOS text file through a large buffer: every
 // carriage return is dropped and a Ctrl-Z byte ends the source, so CR LF
-// sources read exactly like LF sources. Reads are either bytes or lines of at
-// most 79 characters (the line feed included).
+// sources read exactly like LF sources. A source in UTF-8 is read as code
+// page 437 bytes, one byte a character (see source_open). Reads are either
+// bytes or lines of at most 79 characters (the line feed included).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace qs {
 
 constexpr std::size_t source_buffer_size = 64 * 1024;
+
+enum source_encoding : uint8_t {
+    source_bytes, // every byte is a code page 437 character, as DOS wrote it
+    source_utf8,  // UTF-8, each character stored as its code page 437 byte or a stand-in
+};
+
+// Told of each character of a UTF-8 source that code page 437 lacks and has
+// no close stand-in for: stored as '?'. line counts the source's lines from 1.
+using source_unmapped_fn = void (*)(uint32_t line, uint32_t code_point);
 
 struct source_file {
     const char *path;         // as given to source_open, for messages
@@ -16,12 +27,33 @@ struct source_file {
     std::size_t filled;       // bytes in buffer
     bool ended;               // end of file or Ctrl-Z met: nothing more is read into buffer
     int error;                // errno of a failed read or rewind, 0 when none
+    source_encoding encoding;
+    source_unmapped_fn unmapped; // nullptr: not told
+    // The UTF-8 decoder's place, started over by a rewind.
+    uint32_t line;            // source line of the next decoded byte
+    bool at_start;            // nothing decoded yet: a byte-order mark is skipped here
+    bool tilde_seen;          // a tilde stands earlier on the current line
+    uint32_t column;          // decoded bytes on the current line so far
+    uint8_t pending_length;   // bytes of a character cut by the end of a read
+    unsigned char pending[3];
     unsigned char buffer[source_buffer_size];
 };
 
-// Opens path for reading. A path that cannot be opened or names a directory
-// gives false and leaves source closed.
+// Opens path for reading and chooses its encoding: UTF-8 when the bytes
+// before its first Ctrl-Z are valid UTF-8 and hold at least one character of
+// more than one byte (a byte-order mark counts), code page 437 bytes
+// otherwise (a pure ASCII source reads the same either way). A path that
+// cannot be opened or names a directory gives false and leaves source closed.
 bool source_open(source_file *source, const char *path);
+// The encoding source_open chooses for a source of these n bytes.
+source_encoding source_encoding_of(const unsigned char *bytes, std::size_t n);
+// Whether a UTF-8 source stores the code page 437 glyph of byte c as c: not
+// for the bytes that the source reading or the viewer takes for anything but
+// their glyph (white space, line feed, carriage return, Ctrl-Z, zero).
+bool source_glyph_kept(uint8_t c);
+// Forces the encoding of an open source, before its first read. With
+// source_utf8, bytes that are not UTF-8 are read as they stand.
+void source_set_encoding(source_file *source, source_encoding encoding);
 void source_close(source_file *source);
 // Back to the first byte. False (with source->error set) when the source
 // cannot be positioned, as a pipe cannot.

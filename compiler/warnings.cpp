@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -26,6 +27,7 @@ enum warning_kind : uint8_t {
     line_too_long,     // value: the line's characters
     zero_byte,
     no_index,
+    no_cp437,          // value: the code point stored as '?'
 };
 
 // A name as the viewer keeps a link's keyword: at most 19 characters, one
@@ -372,9 +374,16 @@ static std::string warning_text(const warning &w, const char *missing_topic)
     case no_index:
         return std::string("no topic INDEX: qsview started without a topic shows ") +
                (defined(markup_default_topic, std::strlen(markup_default_topic)) ? "_DEFAULT" : "\"No Help Text\"");
+    case no_cp437: {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(w.value));
+        return std::string(code) + " has no code page 437 character: stored as '?'";
+    }
     }
     return "";
 }
+
+void warn_unmapped(uint32_t line, uint32_t code_point) { add_warning(line, no_cp437, nullptr, 0, code_point); }
 
 // The warnings about the names of host_topics that the source lacks, one a
 // line, appended to text. False when host_topics cannot be read.

@@ -3,12 +3,13 @@
 // not define, names defined twice, no INDEX, topics the viewer refuses or
 // cuts, text no topic shows, header lines stored as text, lines the viewer
 // draws only in part, plain links that a later quote turns into another
-// link. The check pass hands it every line it reads; it follows the source
+// link, characters of a UTF-8 source stored as '?'. The check pass hands it every line it reads; it follows the source
 // with the compile pass's own rules for where topics begin and end, and keeps
 // only names, links and warnings (never the text), each in a small record.
 // Line numbers are the source's own lines, as an editor counts them.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace qs {
@@ -18,6 +19,9 @@ void warn_reset();
 // Follows one line as the check pass reads it (at most 79 characters, its
 // line feed included, a header line not yet cut): length bytes at line.
 void warn_line(const char *line, std::size_t length);
+// A character of a UTF-8 source that code page 437 lacks, stored as '?' on
+// the given source line (a compiler/source.h source_unmapped_fn).
+void warn_unmapped(uint32_t line, uint32_t code_point);
 // After the source's last line: prints every warning to out, one a line, as
 // "SOURCE:LINE: warning: TEXT" (or "SOURCE: warning: TEXT"), those with a
 // line in line order, and returns how many there were. host_topics, when not

@@ -562,6 +562,68 @@ TEST_F(Passes, SplitterCutsTopicsAtHeaderLines)
 
 // At least as many records as the compile pass can record: a full stop at
 // the start of the source or after a line end (a dropped CR included).
+// What the reader gives for a source: code page 437 bytes, a UTF-8 source
+// decoded into them (one byte a character, a stand-in or '?' where code page
+// 437 lacks the character or takes its byte for something else), every
+// other source byte for byte.
+static std::vector<std::pair<uint32_t, uint32_t>> unmapped_seen; // line, code point
+
+TEST_F(Passes, ReaderDecodesUtf8SourcesIntoCodePage437)
+{
+    const std::string big(source_buffer_size - 1, 'a'); // a character cut by the end of the first read
+    const int own = -1;
+    const struct {
+        std::string source;
+        int forced; // a source_encoding, or own: as detected
+        source_encoding encoding;
+        std::string read;
+        std::vector<std::pair<uint32_t, uint32_t>> unmapped;
+    } cases[] = {
+        {".A\r\nplain ~ASCII~ \"x\"\n", own, source_bytes, ".A\nplain ~ASCII~ \"x\"\n", {}},
+        {"Caf\xC3\xA9 \xC3\x84 \xC2\xB0\xC2\xBD \xCF\x80 \xE2\x95\x94\xE2\x96\x88", own, source_utf8,
+         "Caf\x82 \x8E \xF8\xAB \xE3 \xC9\xDB", {}},
+        {"\xEF\xBB\xBF.A\nx\xEF\xBB\xBF", own, source_utf8, ".A\nx?", {{2, 0xFEFF}}}, // a mark only at the start
+        {"\xEF\xBB\xBFplain\n", own, source_utf8, "plain\n", {}},
+        {"\xEF\xBB\xBFplain\n", source_bytes, source_bytes, "\xEF\xBB\xBFplain\n", {}},
+        {"DOS \x82t\x82\n", own, source_bytes, "DOS \x82t\x82\n", {}},           // not UTF-8: bytes
+        {"\xC3\xA9 then \xE9\n", own, source_bytes, "\xC3\xA9 then \xE9\n", {}}, // one bad byte: all bytes
+        {"\xC3\xA9 then \xE9\n", source_utf8, source_utf8, "\x82 then \xE9\n", {}},
+        {"\xC0\xAF overlong \xED\xA0\x80 surrogate", own, source_bytes, "\xC0\xAF overlong \xED\xA0\x80 surrogate", {}},
+        {"cut \xC3", own, source_bytes, "cut \xC3", {}},
+        {"\xC3\xA9\x1A\xFF after Ctrl-Z", own, source_utf8, "\x82", {}},
+        {"a\xE2\x80\x93" "b\xE2\x80\x94" "c \xE2\x80\x98q\xE2\x80\x99 \xE2\x80\x9Cq\xE2\x80\x9D x\xE2\x80\xA6\n"
+         "\xE2\x80\xA6y ~\xE2\x80\x9Cz\xE2\x80\x9D~ \xE2\x80\x9C\n\xC2\xA0\xE2\x80\x83\xE2\x80\xAF\n",
+         own, source_utf8, "a-b-c 'q' \"q\" x...\n\xFA..y ~'z'~ '\n\xFF \xFF\n", {}},
+        {"\xE2\x86\x92\xE2\x99\xAA\xE2\x97\x8B\xE2\x97\x99\xE2\x86\x90\xE2\x98\xBA\xE2\x8C\x82\xE2\x99\x82\n"
+         "\xE2\x82\xAC \xF0\x9F\x98\x80\r\n",
+         own, source_utf8, "\x10\x0E" "o\x08\x1B\x01\x7F?\n? ?\n", {{1, 0x2642}, {2, 0x20AC}, {2, 0x1F600}}},
+        // A full stop never begins a line or a 79-character piece of one.
+        {std::string(77, 'x') + "\xE2\x80\xA6" + std::string(77, 'y') + "\xE2\x80\xA6\n", own, source_utf8,
+         std::string(77, 'x') + "..\xFA" + std::string(77, 'y') + ".\xFA.\n", {}},
+        {big + "\xC3\xA9\n\xE2\x82\xAC", own, source_utf8, big + "\x82\n?", {{2, 0x20AC}}},
+        {big + "\xC3", source_utf8, source_utf8, big + "\xC3", {}},
+    };
+    for (const auto &c : cases) {
+        write_file(source_path, c.source);
+        static source_file source;
+        ASSERT_TRUE(source_open(&source, source_path.c_str()));
+        if (c.forced != own)
+            source_set_encoding(&source, static_cast<source_encoding>(c.forced));
+        EXPECT_EQ(source.encoding, c.encoding) << c.source;
+        for (int pass = 0; pass < 2; ++pass) { // the same again after a rewind
+            unmapped_seen.clear();
+            source.unmapped = [](uint32_t line, uint32_t code_point) { unmapped_seen.push_back({line, code_point}); };
+            std::string read;
+            for (int b; (b = source_getc(&source)) != -1;)
+                read.push_back(static_cast<char>(b));
+            EXPECT_EQ(read, c.read) << c.source << ", pass " << pass;
+            EXPECT_EQ(unmapped_seen, c.unmapped) << c.source;
+            ASSERT_TRUE(source_rewind(&source));
+        }
+        source_close(&source);
+    }
+}
+
 static uint32_t header_lines(const fs::path &source_path)
 {
     std::ifstream in(source_path, std::ios::binary);

@@ -126,6 +126,14 @@ TEST_F(Warnings, CleanSourcesGiveTheirWarnings)
          "S:2: warning: header line of 'INDEX' is stored as text before the first topic: a header line right "
          "after a header line, or after one empty line, begins no topic\n"
          "S:2: warning: text before the first topic header: no topic shows it\n" + no_index},
+        {"UTF-8 characters code page 437 lacks", ".INDEX\r\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC" "5\r\n~INDEX~ \xF0\x9F\x98\x80\r\n",
+         "S:2: warning: U+20AC has no code page 437 character: stored as '?'\n"
+         "S:3: warning: U+1F600 has no code page 437 character: stored as '?'\n"},
+        // 65 characters and a shown text of 30 in 85 and 50 bytes: UTF-8 counts characters.
+        {"UTF-8 lines counted in characters",
+         ".INDEX\n" + repeat("\xC3\xA9", 20) + std::string(45, 'e') + "\n~INDEX \"" + repeat("\xC3\xBC", 20) +
+             std::string(10, 'u') + "\"~\n",
+         ""},
         {"a header line of 79 characters", ".INDEX " + std::string(72, 'c') + "\nx\n", ""},
         {"a header line of 80 characters", ".INDEX " + std::string(73, 'c') + "\nx\n",
          "S:1: warning: header line of 'INDEX' is longer than 79 characters: its rest is stored as the topic's "

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/source.h"
 #include "engine/page_internal.h"
 #include "engine/reader_internal.h"
 #include "format/lzw.h"
@@ -362,7 +363,26 @@ static std::size_t find_unnamed(help_image *image, std::size_t first_stream, std
     return first_stream;
 }
 
-int dump_source(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *err)
+// Writes source in UTF-8: bytes from 127 up and the control bytes whose
+// glyphs a UTF-8 source keeps as their code page 437 glyphs, the rest as it
+// stands, so that qsmake reads every byte back (a source with none of them
+// is ASCII and read byte for byte as well).
+static void put_utf8_source(const std::string &source, std::FILE *out)
+{
+    std::string text;
+    for (char c : source) {
+        uint8_t b = static_cast<uint8_t>(c);
+        if ((b >= ' ' && b < 0x7F) || (b < ' ' && !source_glyph_kept(b))) {
+            text += c;
+            continue;
+        }
+        char bytes[4];
+        text.append(bytes, static_cast<std::size_t>(term_utf8(term_cp437_unicode(b), bytes)));
+    }
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+int dump_source(const uint8_t *data, std::size_t size, bool utf8, std::FILE *out, std::FILE *err)
 {
     help_image image;
     if (!image_open(&image, data, size)) {
@@ -423,7 +443,11 @@ int dump_source(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE
                      header / topic_record_size);
         exact = false;
     }
-    std::fwrite(source.data(), 1, source.size(), out);
+    // A byte-for-byte source that reads as UTF-8 would come back as other bytes.
+    if (utf8 || source_encoding_of(reinterpret_cast<const unsigned char *>(source.data()), source.size()) == source_utf8)
+        put_utf8_source(source, out);
+    else
+        std::fwrite(source.data(), 1, source.size(), out);
     image_close(&image);
     return exact ? 0 : 1;
 }

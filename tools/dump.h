@@ -31,8 +31,10 @@ int dump_print(const uint8_t *data, std::size_t size, const char *const *names, 
 // not stored and cannot come back). 1 when it cannot promise that, with one
 // line on err per reason (a byte that cannot travel in a source read byte for
 // byte, a carriage return or Ctrl-Z; a stream qsmake would not write; a
-// damaged header); the source is written as far as it could be made.
-int dump_source(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *err);
+// damaged header); the source is written as far as it could be made. With
+// utf8, or when qsmake would read the bytes as UTF-8, it is written in UTF-8:
+// each byte from 127 up as its code page 437 glyph, read back as that byte.
+int dump_source(const uint8_t *data, std::size_t size, bool utf8, std::FILE *out, std::FILE *err);
 
 // Decodes every topic and checks the index. 0 when sound; 1 with one line per
 // fault on out, naming the topic ("NAME: what is wrong", "header: ..." for the

@@ -19,7 +19,9 @@ const char *usage_text =
     "Usage: qsdump list FILE          the topics: name, offset, stored size, text size, lines, pages\n"
     "       qsdump print [--raw] FILE TOPIC...\n"
     "                                 topics as the viewer shows them (--raw: the stored text)\n"
-    "       qsdump source FILE        a help source that qsmake compiles back to FILE\n"
+    "       qsdump source [--utf8] FILE\n"
+    "                                 a help source that qsmake compiles back to FILE\n"
+    "                                 (--utf8: written in UTF-8)\n"
     "       qsdump check FILE         decode every topic and check the index\n"
     "       qsdump --help | --version\n"
     "Status: 0 done, 1 a fault or a failure, 2 a usage error.\n";
@@ -72,10 +74,14 @@ int main(int argc, char **argv)
         return 0;
     }
     int next = 2;
-    bool raw = false;
+    bool raw = false, utf8 = false;
     bool print = std::strcmp(command, "print") == 0;
     if (print && next < argc && std::strcmp(argv[next], "--raw") == 0) {
         raw = true;
+        ++next;
+    }
+    if (std::strcmp(command, "source") == 0 && next < argc && std::strcmp(argv[next], "--utf8") == 0) {
+        utf8 = true;
         ++next;
     }
     if (!print && std::strcmp(command, "list") != 0 && std::strcmp(command, "source") != 0 &&
@@ -96,6 +102,6 @@ int main(int argc, char **argv)
     if (std::strcmp(command, "list") == 0)
         return dump_list(bytes.data(), bytes.size(), stdout, stderr);
     if (std::strcmp(command, "source") == 0)
-        return dump_source(bytes.data(), bytes.size(), stdout, stderr);
+        return dump_source(bytes.data(), bytes.size(), utf8, stdout, stderr);
     return dump_check(bytes.data(), bytes.size(), stdout);
 }

@@ -22,13 +22,15 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 compile() { rm -f "$2"; "$qsmake" "$1" "$2" </dev/null >/dev/null 2>&1 && [ -f "$2" ]; }
 
 # ---- source, then qsmake: the same bytes ----
-round_trip() { # help file
-    local name=$(basename "$1")
-    if ! "$qsdump" source "$1" >"$work/back.src" 2>"$work/err"; then
-        fail "source $name: $(cat "$work/err")"; return
-    fi
-    compile "$work/back.src" "$work/back.hlp" || { fail "source $name does not compile"; return; }
-    cmp -s "$1" "$work/back.hlp" && pass || fail "source $name: qsmake builds another file"
+round_trip() { # help file; the source written byte for byte, then in UTF-8
+    local name=$(basename "$1") form
+    for form in "" --utf8; do
+        if ! "$qsdump" source $form "$1" >"$work/back.src" 2>"$work/err"; then
+            fail "source $form $name: $(cat "$work/err")"; continue
+        fi
+        compile "$work/back.src" "$work/back.hlp" || { fail "source $form $name does not compile"; continue; }
+        cmp -s "$1" "$work/back.hlp" && pass || fail "source $form $name: qsmake builds another file"
+    done
 }
 round_trip "$build/quillscope.hlp"
 "$qsdump" check "$build/quillscope.hlp" >"$work/out" && pass || fail "check of the guide: $(cat "$work/out")"
@@ -161,6 +163,16 @@ printf 'a\\rb\\n\n' | make "$work/cr.hlp" CR +
 printf 'a\\x1ab\\n\n' | make "$work/ctrlz.hlp" Z +
 "$qsdump" source "$work/ctrlz.hlp" >/dev/null 2>"$work/err"
 [ $? = 1 ] && grep -q "byte 0x1A" "$work/err" && pass || fail "source with Ctrl-Z"
+# Code page 437 bytes that read as UTF-8 come back in UTF-8; a UTF-8 source's
+# accented letters and arrow as their glyphs.
+printf '.INDEX\nCaf\303\251 \342\206\220\n' >"$work/cp437.src"
+rm -f "$work/cp437.hlp"; "$qsmake" -q --cp437 "$work/cp437.src" "$work/cp437.hlp" >/dev/null 2>&1 || fail "--cp437"
+round_trip "$work/cp437.hlp"
+"$qsdump" source "$work/cp437.hlp" | grep -q "^Caf├⌐ ΓåÉ$" && pass || fail "cp437 bytes that read as UTF-8"
+compile "$work/cp437.src" "$work/utf8.hlp" || fail "a UTF-8 source"
+"$qsdump" source --utf8 "$work/utf8.hlp" | grep -q "^Café ←$" && pass || fail "a UTF-8 source back"
+"$qsdump" print --raw "$work/utf8.hlp" INDEX | od -An -tx1 | tr -d ' \n' | grep -q "^43616682201b0a$" && pass ||
+    fail "a UTF-8 source stored in code page 437"
 # A hand-made file qsmake writes too is taken back whole.
 round_trip "$work/sound.hlp"
 

@@ -9,6 +9,7 @@
 # Usage: bash qsview_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
 build=${1:?build directory}
+src=${2:?source directory}
 qsview=$build/qsview
 qsmake=$build/qsmake
 guide=$build/quillscope.hlp
@@ -239,6 +240,25 @@ run "./qsview guide.hlp keys extra; echo status=\$?"
 index_page | check three-arguments
 tm send-keys Escape
 check three-arguments-end <<'EOF'
+row 1 |status=0|
+EOF
+
+# ---- A source in UTF-8: its accented letters and arrows ----
+"$qsmake" -q --strict "$src/tests/fixtures/compiler/utf8.src" "$work/utf8.hlp" </dev/null >/dev/null ||
+    { echo "qsview_e2e: the UTF-8 fixture does not compile cleanly"; failed=1; }
+run "./qsview utf8.hlp; echo status=\$?"
+check utf8-index <<'EOF'
+7 5 - - |Café, naïve, Größe: ÄÖÜ äöü ß é è à ç ñ|
+7 6 - - |Arrows ← ↑ ↓ ↔ ►, boxes ┌─┐ └─┘ ░▒▓█|
+7 7 - - |Dashes - and - and 'quotes', "quotes" and more...|
+7 8 - - |See Die Tasten: ½ ¼ ° ± π Σ µ.|
+EOF
+tm send-keys Enter
+check utf8-link <<'EOF'
+7 5 - - |Zurück zur Übersicht ←|
+EOF
+tm send-keys Escape
+check utf8-end <<'EOF'
 row 1 |status=0|
 EOF
 
