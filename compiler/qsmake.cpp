@@ -45,9 +45,6 @@ static void show_title_box()
     con_end();
 }
 
-#define QS_STRING(x) #x
-#define QS_VERSION_TEXT(major, minor, patch) QS_STRING(major) "." QS_STRING(minor) "." QS_STRING(patch)
-
 static const char usage_text[] =
     "Usage: qsmake [OPTIONS] SOURCE HELPFILE\n"
     "Checks the help source SOURCE and compiles it into HELPFILE.\n"
@@ -136,7 +133,7 @@ int main(int argc, char **argv)
         std::fputs(usage_text, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     case parse_version:
-        std::puts("qsmake (QuillScope) " QS_VERSION_TEXT(QS_VERSION_MAJOR, QS_VERSION_MINOR, QS_VERSION_PATCH));
+        std::printf("qsmake (QuillScope) %s\n", qs_version());
         return std::fflush(stdout) == 0 ? 0 : 1;
     case parse_wrong:
         std::fputs(usage_text, stderr);

@@ -3,8 +3,6 @@
 #include "format/markup.h"
 #include "screen/term_writer.h"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -172,29 +170,6 @@ bool source_rewind(source_file *source)
     return true;
 }
 
-// Code page 437's byte for each of its characters beyond ASCII, by code
-// point, from the terminal's table (byte 0 shows as a space and is left out).
-struct glyph_byte {
-    uint32_t code_point;
-    uint8_t byte;
-};
-constexpr std::size_t glyph_count = 31 + 129; // bytes 1 to 31 and 127 to 255
-
-static const std::array<glyph_byte, glyph_count> &glyph_bytes()
-{
-    static const std::array<glyph_byte, glyph_count> table = [] {
-        std::array<glyph_byte, glyph_count> built{};
-        std::size_t n = 0;
-        for (int c = 1; c < 256; ++c)
-            if (c < ' ' || c >= 0x7F)
-                built[n++] = {term_cp437_unicode(static_cast<uint8_t>(c)), static_cast<uint8_t>(c)};
-        std::sort(built.begin(), built.end(),
-                  [](const glyph_byte &a, const glyph_byte &b) { return a.code_point < b.code_point; });
-        return built;
-    }();
-    return table;
-}
-
 // Characters stored as other bytes: those code page 437 lacks that have a
 // close stand-in, and the glyphs of control bytes that the source reading or
 // the viewer takes for something else (white space, a line end, a carriage
@@ -224,11 +199,9 @@ bool source_glyph_kept(uint8_t c)
 // UTF-8 form) and returns their count; tells source->unmapped of a '?'.
 static std::size_t store_character(source_file *source, uint32_t u, unsigned char *to)
 {
-    const auto &glyphs = glyph_bytes();
-    auto glyph = std::lower_bound(glyphs.begin(), glyphs.end(), u,
-                                  [](const glyph_byte &g, uint32_t code_point) { return g.code_point < code_point; });
-    if (glyph != glyphs.end() && glyph->code_point == u && source_glyph_kept(glyph->byte)) {
-        *to = glyph->byte;
+    int glyph = term_cp437_byte(u);
+    if (glyph > 0 && source_glyph_kept(static_cast<uint8_t>(glyph))) {
+        *to = static_cast<uint8_t>(glyph);
         return 1;
     }
     for (const stand_in &s : stand_ins) {

@@ -62,6 +62,17 @@ int show_taken(const char *topic)
     return result == show_result::shown ? QS_OK : QS_NO_MEMORY;
 }
 
+// Why topic cannot be shown before anything is touched: no help file, or
+// neither the topic nor _DEFAULT; QS_OK when it can.
+int check_topic(const char *topic)
+{
+    if (!help_file())
+        return QS_NO_FILE;
+    if (!topic_find(topic) && !topic_find(markup_default_topic))
+        return QS_NO_TOPIC;
+    return QS_OK;
+}
+
 int show_on_terminal(const char *topic)
 {
     int columns, rows;
@@ -126,10 +137,8 @@ int qs_open(const char *path, int use_mouse, qs_beep_function beep)
 
 int qs_show(const char *topic)
 {
-    if (!help_file())
-        return QS_NO_FILE;
-    if (!topic_find(topic) && !topic_find(markup_default_topic))
-        return QS_NO_TOPIC;
+    if (int missing = check_topic(topic); missing != QS_OK)
+        return missing;
     if (!con_take())
         return QS_NO_TERMINAL;
     int result = show_on_terminal(topic);
@@ -141,10 +150,8 @@ int qs_show(const char *topic)
 int qs_show_over(const char *topic, const qs_cell *cells, int width, int height, int cursor_column, int cursor_row,
                  unsigned modes)
 {
-    if (!help_file())
-        return QS_NO_FILE;
-    if (!topic_find(topic) && !topic_find(markup_default_topic))
-        return QS_NO_TOPIC;
+    if (int missing = check_topic(topic); missing != QS_OK)
+        return missing;
     if (!store_host_cells(cells, width, height, cursor_column, cursor_row, modes))
         return QS_NO_MEMORY;
     if (!con_take_guest())

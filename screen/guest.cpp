@@ -79,12 +79,8 @@ void guest_stand_in(term_host_cell *cell)
         character = ' ';
     else if (u > 0x20 && u < 0x7F)
         character = static_cast<uint8_t>(u);
-    else
-        for (int c = 1; c < 256; ++c)
-            if (c != ' ' && term_cp437_unicode(static_cast<uint8_t>(c)) == u) {
-                character = static_cast<uint8_t>(c);
-                break;
-            }
+    else if (int c = term_cp437_byte(u); c > 0)
+        character = static_cast<uint8_t>(c);
     int foreground = pc_color_of(cell->foreground_kind, cell->foreground, 7);
     int background = pc_color_of(cell->background_kind, cell->background, 0);
     if ((cell->attributes & term_bold) && foreground < 8)

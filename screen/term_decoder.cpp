@@ -377,9 +377,9 @@ static std::size_t decode_utf8(const uint8_t *bytes, std::size_t length, bool co
             return ignored(input, i);
         code = (code << 6) | (bytes[i] & 0x3F);
     }
-    for (int c = 128; c < 256; ++c)
-        if (term_cp437_unicode(static_cast<uint8_t>(c)) == code)
-            return take(input, term_input_key, c, need);
+    int c = term_cp437_byte(code);
+    if (c >= 128)
+        return take(input, term_input_key, c, need);
     return ignored(input, need);
 }
 

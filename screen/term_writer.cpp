@@ -3,6 +3,8 @@
 #include "screen/term_writer.h"
 
 #include <algorithm>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -91,6 +93,27 @@ const int lightness[8] = {0, 1, 4, 5, 2, 3, 4, 7};
 } // namespace
 
 uint32_t term_cp437_unicode(uint8_t c) { return cp437[c]; }
+
+int term_cp437_byte(uint32_t u)
+{
+    // Bytes 1 to 255 by code point, built once from the table above (whose
+    // code points are all different but for byte 0, a space like byte 32).
+    struct glyph_byte {
+        uint32_t code_point;
+        uint8_t byte;
+    };
+    static const std::array<glyph_byte, 255> by_code_point = [] {
+        std::array<glyph_byte, 255> built{};
+        for (int c = 1; c < 256; ++c)
+            built[c - 1] = {cp437[c], static_cast<uint8_t>(c)};
+        std::sort(built.begin(), built.end(),
+                  [](const glyph_byte &a, const glyph_byte &b) { return a.code_point < b.code_point; });
+        return built;
+    }();
+    auto found = std::lower_bound(by_code_point.begin(), by_code_point.end(), u,
+                                  [](const glyph_byte &g, uint32_t code_point) { return g.code_point < code_point; });
+    return found != by_code_point.end() && found->code_point == u ? found->byte : -1;
+}
 
 int term_utf8(uint32_t u, char *bytes)
 {

@@ -70,7 +70,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (std::strcmp(command, "--version") == 0) {
-        std::printf("qsdump %d.%d.%d\n", QS_VERSION_MAJOR, QS_VERSION_MINOR, QS_VERSION_PATCH);
+        std::printf("qsdump %s\n", qs_version());
         return 0;
     }
     int next = 2;

@@ -43,18 +43,23 @@ check_run() {
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 example=$source_dir/examples/line_mode.c
-if cc -Wall -Wextra -Werror "$example" $(pkg-config --cflags --libs quillscope) -o "$work/pc_shared" 2>"$work/cc.log"; then
+# cc_host WHAT OUTPUT ARGUMENTS...: a C host built with warnings as errors;
+# a failure named WHAT with the compiler's messages when it does not build.
+cc_host() {
+    local what=$1 output=$2
+    shift 2
+    cc -Wall -Wextra -Werror "$@" -o "$output" 2>"$work/cc.log" && return 0
+    fail "$what: $(cat "$work/cc.log")"
+    return 1
+}
+if cc_host "pkg-config, shared" "$work/pc_shared" "$example" $(pkg-config --cflags --libs quillscope); then
     check_run "$work/pc_shared" "pkg-config, shared"
     LD_LIBRARY_PATH=$libdir ldd "$work/pc_shared" | grep -q "libquillscope.so.1 => $libdir/" || fail "pkg-config, shared: not linked against the installed libquillscope.so.1"
-else
-    fail "pkg-config, shared: $(cat "$work/cc.log")"
 fi
-if cc -Wall -Wextra -Werror -static-libgcc "$example" $(pkg-config --cflags quillscope) "$libdir/libquillscope.a" \
-      $(pkg-config --static --libs-only-l quillscope | sed 's/-lquillscope//') -o "$work/pc_static" 2>"$work/cc.log"; then
+if cc_host "pkg-config, static" "$work/pc_static" -static-libgcc "$example" $(pkg-config --cflags quillscope) \
+      "$libdir/libquillscope.a" $(pkg-config --static --libs-only-l quillscope | sed 's/-lquillscope//'); then
     check_run "$work/pc_static" "pkg-config, static"
     ldd "$work/pc_static" | grep -q libquillscope && fail "pkg-config, static: still needs the shared library"
-else
-    fail "pkg-config, static: $(cat "$work/cc.log")"
 fi
 
 # find_package, as C, against each library.
@@ -97,10 +102,8 @@ check_usage() {
     [ $? = 2 ] && case "$out" in *usage*) true ;; *) false ;; esac || fail "$2: unexpected output: $out"
 }
 curses_example=$source_dir/examples/curses_items.c
-if cc -Wall -Wextra -Werror "$curses_example" $(pkg-config --cflags --libs quillscope-curses ncursesw) -o "$work/curses_pc" 2>"$work/cc.log"; then
+if cc_host "curses, pkg-config" "$work/curses_pc" "$curses_example" $(pkg-config --cflags --libs quillscope-curses ncursesw); then
     check_usage "$work/curses_pc" "curses, pkg-config"
-else
-    fail "curses, pkg-config: $(cat "$work/cc.log")"
 fi
 mkdir -p "$work/curses_host"
 cp "$curses_example" "$work/curses_host/curses_items.c"
