@@ -9,18 +9,26 @@
 
 namespace qs {
 
-// The slot table is one 32-bit word per slot: the string's key (prefix code
-// times 256 plus byte, plus one) in the top 20 bits and its code in the low
-// 12. Zero marks an empty slot; a filled slot is never zero, since its key is
-// at least one. A word XOR a string's key shifted up gives that string's code
-// (below 4096) exactly when the slot holds that string.
+// The dictionary is a table indexed directly by (next byte, prefix code):
+// 256 columns of 4096 codes, byte major. The strings a topic looks up at
+// about the same time end in the same few bytes and have prefixes assigned
+// close together, so they share cache lines: this way round the lookups
+// miss the first-level cache far less often than prefix major. An entry
+// holds the string's code, 0 when the string is not in the table (no string
+// gets a code below 256). Each new code's entry index is kept in entry_of, so that a fresh
+// topic clears only the entries the last one wrote. The codes are the ones
+// the hashed probe of lzw_find_slot gives: which table finds a string does
+// not change the codes.
+constexpr std::size_t dictionary_entries = std::size_t{1} << (lzw_code_bits + 8);
+
 // One encoder's whole state. The public functions without an encoder
 // argument work on default_encoder, which writes to the help file; the
 // encoders of lzw_encoder_create compress whole topics into memory. Topics
 // are independent streams (fresh table, byte boundaries at both ends), so
 // separate encoders can compress different topics at once, one thread each.
 struct lzw_encoder {
-    uint32_t *slots;
+    uint16_t *dictionary;    // dictionary_entries codes
+    uint32_t entry_of[1 << lzw_code_bits]; // code -> its dictionary entry, for codes below next_code
     std::FILE *output;       // code bytes go here, or else into memory
     unsigned char *memory;   // lzw_encode_topic's stream
     std::size_t memory_room;
@@ -28,6 +36,7 @@ struct lzw_encoder {
     bool memory_short;       // the stream did not fit memory_room
     int next_code;
     int prefix;
+    uint32_t topic;          // counts begin_topic calls, for lzw_find_slot
     uint32_t bits;           // pending bits, top aligned; the rest zero
     int pending;             // pending bit count: 0 or 4 between codes
     // Codes of the current run, packed into bytes when the room runs out, at
@@ -41,8 +50,6 @@ struct lzw_encoder {
 };
 
 static lzw_encoder default_encoder;
-
-static uint32_t slot_key(uint32_t prefix, uint32_t byte) { return ((prefix << 8 | byte) + 1) << 12; }
 
 static void hand_over(lzw_encoder *encoder)
 {
@@ -106,15 +113,19 @@ static void pack_codes(lzw_encoder *encoder)
         put_bits(encoder, *code);
 }
 
+static constexpr std::size_t dictionary_bytes = dictionary_entries * sizeof(uint16_t);
+
 bool lzw_encoder_open(std::FILE *output)
 {
     lzw_encoder_close();
-    default_encoder.slots = static_cast<uint32_t *>(alloc_get(lzw_table_slots * sizeof(uint32_t)));
-    if (!default_encoder.slots) {
+    default_encoder.dictionary = static_cast<uint16_t *>(alloc_get(dictionary_bytes));
+    if (!default_encoder.dictionary) {
         lzw_encoder_close();
         std::fputs("Fatal Error Allocating Table Space\n", stdout);
         return false;
     }
+    std::memset(default_encoder.dictionary, 0, dictionary_bytes);
+    default_encoder.next_code = lzw_first_code; // no entries to clear
     default_encoder.output = output;
     default_encoder.bits = 0;
     default_encoder.pending = 0;
@@ -127,8 +138,8 @@ void lzw_encoder_close()
 {
     pack_codes(&default_encoder);
     hand_over(&default_encoder);
-    alloc_free(default_encoder.slots);
-    default_encoder.slots = nullptr;
+    alloc_free(default_encoder.dictionary);
+    default_encoder.dictionary = nullptr;
     default_encoder.output = nullptr;
     default_encoder.bits = 0;
     default_encoder.pending = 0;
@@ -136,27 +147,56 @@ void lzw_encoder_close()
 
 static void begin_topic(lzw_encoder *encoder, int first_byte)
 {
-    std::memset(encoder->slots, 0, lzw_table_slots * sizeof(uint32_t));
+    for (int code = lzw_first_code; code < encoder->next_code; ++code)
+        encoder->dictionary[encoder->entry_of[code]] = 0;
     encoder->next_code = lzw_first_code;
     encoder->prefix = first_byte & 0xFF;
+    ++encoder->topic;
 }
 
 void lzw_begin_topic(int first_byte) { begin_topic(&default_encoder, first_byte); }
 
-int lzw_find_slot(int prefix, int byte)
+// The hashed probe the encoder once searched with: a table of 5021 slots
+// filled in code order. It is rebuilt from entry_of when asked, which gives
+// the very slots the encoder's own insertions gave, since the table never
+// loses a string within a topic.
+static struct {
+    uint32_t slots[lzw_table_slots]; // key (prefix * 256 + byte + 1) << 12 | code; 0 empty
+    uint32_t topic;                  // the default encoder's topic they hold
+    int filled;                      // codes below this are in slots
+} probe;
+
+static uint32_t slot_key(uint32_t prefix, uint32_t byte) { return ((prefix << 8 | byte) + 1) << 12; }
+
+static int probe_slot(uint32_t prefix, uint32_t byte)
 {
-    const uint32_t *slots = default_encoder.slots;
-    uint32_t key = slot_key(static_cast<uint32_t>(prefix), static_cast<uint32_t>(byte));
-    int i = (byte << 4) ^ prefix;
+    uint32_t key = slot_key(prefix, byte);
+    int i = static_cast<int>(byte << 4 ^ prefix);
     int step = i == 0 ? 1 : lzw_table_slots - i;
     for (;;) {
-        uint32_t slot = slots[i];
+        uint32_t slot = probe.slots[i];
         if (slot == 0 || (slot ^ key) < 4096)
             return i;
         i -= step;
         if (i < 0)
             i += lzw_table_slots;
     }
+}
+
+int lzw_find_slot(int prefix, int byte)
+{
+    const lzw_encoder *encoder = &default_encoder;
+    if (probe.topic != encoder->topic || probe.filled < lzw_first_code || probe.filled > encoder->next_code) {
+        std::memset(probe.slots, 0, sizeof probe.slots);
+        probe.topic = encoder->topic;
+        probe.filled = lzw_first_code;
+    }
+    for (; probe.filled < encoder->next_code; ++probe.filled) {
+        uint32_t entry = encoder->entry_of[probe.filled];
+        uint32_t prefix = entry & lzw_end_code, byte = entry >> lzw_code_bits;
+        probe.slots[probe_slot(prefix, byte)] = slot_key(prefix, byte) | static_cast<uint32_t>(probe.filled);
+    }
+    return probe_slot(static_cast<uint32_t>(prefix), static_cast<uint32_t>(byte));
 }
 
 // Hides a value from the optimizer, so that a select on it stays arithmetic
@@ -167,57 +207,47 @@ static inline uint32_t opaque(uint32_t value)
     return value;
 }
 
-static inline uint32_t smaller(uint32_t a, uint32_t b) { return a < b ? a : b; }
+// found when it is not zero, else otherwise: a conditional move, never a
+// branch (compilers tend to make this select a branch, which the outcome of
+// a dictionary lookup makes mispredicted half the time).
+static inline uint32_t found_or(uint32_t found, uint32_t otherwise)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm("test %0, %0\n\tcmovz %1, %0" : "+r"(found) : "r"(otherwise) : "cc");
+    return found;
+#else
+    return found | (otherwise & (0u - opaque(found == 0)));
+#endif
+}
 
-// The encoding step (lzw_find_slot, then a new entry and the prefix's code
-// for a new string) for a run of bytes: the compiler's inner loop. Most
-// searches end at the first or second slot of the probe, so both are read at
-// once and the outcome is chosen without branches; a longer probe takes the
-// ordinary walk. Codes are collected and packed into bytes later.
+// The encoding step for a run of bytes, the compiler's inner loop: the
+// string so far (prefix) and the next byte name one dictionary entry; found,
+// it becomes the prefix; missing, the prefix's code is written, the string
+// gets the next code while there is one, and the byte starts a new prefix.
+// Without branches on the outcome, which text makes hard to foresee: the
+// loop's speed is the chain from one prefix through its entry's load to the
+// next prefix, so that chain is kept to the load and a conditional move.
+// Codes are collected here and packed into bytes later.
 static void encode_run(lzw_encoder *encoder, const unsigned char *bytes, std::size_t count)
 {
-    uint32_t *slots = encoder->slots;
+    uint16_t *dictionary = encoder->dictionary;
+    uint32_t *entry_of = encoder->entry_of;
     uint16_t *code_out = encoder->codes + encoder->code_count;
     uint32_t prefix = static_cast<uint32_t>(encoder->prefix);
     uint32_t next_code = static_cast<uint32_t>(encoder->next_code);
     for (const unsigned char *end = bytes + count; bytes < end; ++bytes) {
         uint32_t byte = *bytes;
-        uint32_t key = slot_key(prefix, byte);
-        uint32_t first = (byte << 4) ^ prefix;
-        // The probe's second slot; for a first slot 0 this gives 0 again,
-        // which changes nothing below, and the walk handles that probe.
-        uint32_t second = first * 2 >= lzw_table_slots ? first * 2 - lzw_table_slots : first * 2;
-        uint32_t first_slot = slots[first], second_slot = slots[second];
-        uint32_t first_code = first_slot ^ key, second_code = second_slot ^ key;
-        // A hit gives its code (below 4096); every other slot gives more.
-        // The string cannot lie beyond an empty slot, so the smaller one counts.
-        uint32_t found = smaller(first_code, second_code);
-        uint32_t ends = smaller(smaller(first_code, first_slot), smaller(second_code, second_slot));
-        uint32_t slot, old;
-        if (__builtin_expect(ends >= 4096, 0)) {
-            int i = static_cast<int>(first);
-            int step = i == 0 ? 1 : lzw_table_slots - i;
-            while (slots[i] != 0 && (slots[i] ^ key) >= 4096) {
-                i -= step;
-                if (i < 0)
-                    i += lzw_table_slots;
-            }
-            slot = static_cast<uint32_t>(i);
-            old = slots[i];
-            found = old ^ key;
-        } else {
-            uint32_t first_empty = opaque(0u - static_cast<uint32_t>(first_slot == 0));
-            slot = second ^ ((first ^ second) & first_empty);
-            old = second_slot ^ ((first_slot ^ second_slot) & first_empty);
-        }
-        uint32_t missed = found >= 4096;
+        uint32_t entry = byte << lzw_code_bits | prefix;
+        uint32_t found = dictionary[entry];
+        uint32_t missed = found == 0;
         *code_out = static_cast<uint16_t>(prefix);
         code_out += missed;
         uint32_t add = missed & static_cast<uint32_t>(next_code <= lzw_last_entry);
-        uint32_t add_mask = opaque(0u - add);
-        slots[slot] = old ^ ((old ^ (key | next_code)) & add_mask);
+        // found is 0 when a code is added: the entry gets next_code or keeps found.
+        dictionary[entry] = static_cast<uint16_t>(found | (next_code & (0u - opaque(add))));
+        entry_of[next_code] = entry; // kept only once next_code is taken
         next_code += add;
-        prefix = missed ? byte : found;
+        prefix = found_or(found, byte);
     }
     encoder->code_count = static_cast<std::size_t>(code_out - encoder->codes);
     encoder->prefix = static_cast<int>(prefix);
@@ -275,11 +305,12 @@ lzw_encoder *lzw_encoder_create()
     lzw_encoder *encoder = new (std::nothrow) lzw_encoder{};
     if (!encoder)
         return nullptr;
-    encoder->slots = new (std::nothrow) uint32_t[lzw_table_slots];
-    if (!encoder->slots) {
+    encoder->dictionary = new (std::nothrow) uint16_t[dictionary_entries]();
+    if (!encoder->dictionary) {
         delete encoder;
         return nullptr;
     }
+    encoder->next_code = lzw_first_code;
     return encoder;
 }
 
@@ -287,7 +318,7 @@ void lzw_encoder_destroy(lzw_encoder *encoder)
 {
     if (!encoder)
         return;
-    delete[] encoder->slots;
+    delete[] encoder->dictionary;
     delete encoder;
 }
 
