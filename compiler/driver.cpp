@@ -6,13 +6,18 @@
 #include "compiler/output.h"
 #include "compiler/topic_splitter.h"
 #include "compiler/warnings.h"
+#include "format/alloc.h"
 #include "format/lzw.h"
 #include "format/markup.h"
+#include "format/report.h"
 #include "format/topic_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
@@ -35,13 +40,15 @@ void compile_set_threads(int threads, std::size_t batch_bytes)
 
 static build_status read_failed(const source_file *source)
 {
-    std::printf("Error Reading File: %s\n", source->path);
+    if (!report_muted())
+        std::printf("Error Reading File: %s\n", source->path);
     return build_failed;
 }
 
 static build_status write_failed(const char *help_name)
 {
-    std::printf("Error Writing File: %s\n", help_name);
+    if (!report_muted())
+        std::printf("Error Writing File: %s\n", help_name);
     return build_failed;
 }
 
@@ -79,59 +86,29 @@ static bool names_the_source(const source_file *source, const char *help_name)
            stat(help_name, &help_status) == 0 && source_status.st_dev == help_status.st_dev && source_status.st_ino == help_status.st_ino;
 }
 
-build_status build_help_file(source_file *source, const char *help_name, const build_options *options)
+// The threads the compile pass shares its work among.
+static int compile_threads()
 {
-    uint32_t topics;
-    switch (check_pass(source, &topics)) {
-    case check_clean:
-        break;
-    case check_faulty:
-        return build_faulty;
-    case check_failed:
-        return build_failed;
-    }
-    if (options && options->warnings) {
-        std::fflush(stdout); // "Building..." before the warnings where both go to one place
-        int warnings = warn_report(options->warnings, source->path, options->host_topics, options->host_topics_name);
-        if (warnings < 0) {
-            std::printf("Error Reading File: %s\n", options->host_topics_name);
-            return build_failed;
-        }
-        if (warnings > 0 && options->strict)
-            return build_warned;
-    }
+    if (sharing.threads > 0)
+        return sharing.threads;
+    return static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(), pool_max_threads));
+}
 
-    std::FILE *help = names_the_source(source, help_name) ? nullptr : output_open(help_name);
-    if (!help) {
-        std::printf("Unable to Open File: %s\n", help_name);
-        return build_failed;
-    }
-    if (!source_rewind(source)) {
-        output_discard();
-        return read_failed(source);
-    }
-    // Room for a record per counted header line and the terminator. Bytes no
-    // record fills stay zero: the file is new and nothing is written there.
-    off_t header = (static_cast<off_t>(topics) + 1) * topic_record_size;
-    if (fseeko(help, header, SEEK_SET) != 0) {
-        output_discard();
-        return write_failed(help_name);
-    }
-    build_status status = compile_pass(source, help, help_name, !(options && options->quiet));
-    if (status != build_done) {
-        output_discard();
-        return status;
-    }
-    if (!output_commit())
-        return write_failed(help_name);
-    return build_done;
+// The progress message at the start of a topic; ordinal counts the topics
+// before it, and the first topic has none.
+static void print_progress(uint32_t ordinal)
+{
+    if (ordinal > 0)
+        std::printf("Processing... %u\r", static_cast<unsigned>(ordinal + 1));
 }
 
 // Where the compile pass writes: what start_topic needs to know.
 struct compile_target {
     std::FILE *help;
     const char *help_name;
-    bool progress; // print "Processing... %u\r"
+    bool progress;                        // print "Processing... %u\r"
+    const std::atomic<bool> *cancel;      // when set, the pass stops at the next topic
+    uint32_t written;                     // topics begun so far
 };
 
 // What the compile pass does at each topic's start, before its stream is
@@ -142,7 +119,10 @@ struct compile_target {
 // included. False when the record fails or an error is found (reported).
 static bool start_topic(const split_topic *topic, uint32_t ordinal, void *context)
 {
-    const compile_target *target = static_cast<const compile_target *>(context);
+    compile_target *target = static_cast<compile_target *>(context);
+    if (target->cancel && target->cancel->load(std::memory_order_relaxed))
+        return false;
+    target->written = ordinal + 1;
     if (ordinal > 0 && std::ferror(target->help)) {
         write_failed(target->help_name);
         return false;
@@ -156,8 +136,8 @@ static bool start_topic(const split_topic *topic, uint32_t ordinal, void *contex
         if (!topic_index_add(topic->name, static_cast<uint32_t>(position)))
             return false;
     }
-    if (ordinal > 0 && target->progress)
-        std::printf("Processing... %u\r", static_cast<unsigned>(ordinal + 1));
+    if (target->progress)
+        print_progress(ordinal);
     return true;
 }
 
@@ -191,19 +171,20 @@ static bool header_fits(off_t header_room)
     return records * topic_record_size <= header_room;
 }
 
-build_status compile_pass(source_file *source, std::FILE *help, const char *help_name, bool progress)
+// compile_pass for target, whose help file is open as help.
+static build_status compile_into(source_file *source, compile_target *target)
 {
+    std::FILE *help = target->help;
+    const char *help_name = target->help_name;
+    bool progress = target->progress;
     off_t header_room = ftello(help);
     if (!lzw_encoder_open(help))
         return build_failed;
-    int threads = sharing.threads;
-    if (threads == 0)
-        threads = static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(), pool_max_threads));
+    int threads = compile_threads();
     compile_pool *pool = threads > 1 ? pool_start(threads, sharing.batch_bytes) : nullptr;
     topic_splitter split;
     split_start(&split, source);
-    compile_target target = {help, help_name, progress};
-    bool encoded = pool ? pool_encode(pool, &split, help, start_topic, &target) : encode_topics(&split, &target);
+    bool encoded = pool ? pool_encode(pool, &split, help, start_topic, target) : encode_topics(&split, target);
     if (pool)
         pool_release(pool); // every worker is joined before anything else happens
     lzw_encoder_close();
@@ -220,6 +201,166 @@ build_status compile_pass(source_file *source, std::FILE *help, const char *help
         return build_failed;
     if (progress)
         std::fputs("\n", stdout);
+    return build_done;
+}
+
+build_status compile_pass(source_file *source, std::FILE *help, const char *help_name, bool progress)
+{
+    compile_target target = {help, help_name, progress, nullptr, 0};
+    return compile_into(source, &target);
+}
+
+// The compile pass run ahead: while the calling thread runs the check pass,
+// another thread compiles a second reading of the same file into the help
+// file, muted, with room for as many records as the source's raw bytes
+// show header lines. The check pass's verdict then decides: a clean source
+// whose header count agrees keeps that help file, and the progress messages
+// are printed as the pass would have printed them; anything else (faults,
+// warnings under strict, a failure of the pass, another count) throws it
+// away, and what follows is what the build does without running ahead, so
+// standard output and the help file are the same either way.
+struct compile_ahead {
+    source_file source;            // the second reading
+    const char *help_name;
+    std::atomic<bool> cancel{false};
+    long headers = -1;             // header lines counted on the raw bytes
+    build_status status = build_failed;
+    uint32_t written = 0;          // topics the pass began
+    std::thread thread;
+};
+
+static void run_ahead(compile_ahead *ahead)
+{
+    report_mute(true);
+    source_file *source = &ahead->source;
+    ahead->headers = source_count_headers(source);
+    if (ahead->headers < 0 || ahead->cancel.load())
+        return;
+    std::FILE *help = names_the_source(source, ahead->help_name) ? nullptr : output_open(ahead->help_name);
+    if (!help)
+        return;
+    off_t header = (static_cast<off_t>(ahead->headers) + 1) * topic_record_size;
+    if (fseeko(help, header, SEEK_SET) != 0) {
+        output_discard();
+        return;
+    }
+    compile_target target = {help, ahead->help_name, false, &ahead->cancel, 0};
+    ahead->status = compile_into(source, &target);
+    ahead->written = target.written;
+    if (ahead->status != build_done)
+        output_discard();
+}
+
+// Starts the pass ahead for a source that has not been read yet, when more
+// than one thread compiles and the source is a regular file that can be
+// read a second time; nullptr otherwise. Not while a test makes a chosen
+// allocation fail: which one that is must not depend on two threads.
+static compile_ahead *ahead_start(const source_file *source, const char *help_name)
+{
+    if (compile_threads() < 2 || alloc_failures_armed() || source->position != 0 || source->filled != 0)
+        return nullptr;
+    auto *ahead = new (std::nothrow) compile_ahead;
+    if (!ahead)
+        return nullptr;
+    ahead->help_name = help_name;
+    if (!source_reopen(&ahead->source, source)) {
+        delete ahead;
+        return nullptr;
+    }
+    try {
+        ahead->thread = std::thread(run_ahead, ahead);
+    } catch (const std::exception &) { // no thread: the build runs in order
+        source_close(&ahead->source);
+        delete ahead;
+        return nullptr;
+    }
+    return ahead;
+}
+
+// Waits for the pass ahead and frees it. True when it built a complete help
+// file, open and waiting for output_commit, with room for exactly topics
+// records; *written is then the number of topics it began. Otherwise nothing
+// of it is left: no help file open, an empty topic index.
+static bool ahead_finish(compile_ahead *ahead, bool keep, uint32_t topics, uint32_t *written)
+{
+    if (!ahead)
+        return false;
+    if (!keep)
+        ahead->cancel.store(true);
+    ahead->thread.join();
+    bool kept = keep && ahead->status == build_done && ahead->headers == static_cast<long>(topics);
+    if (!kept && ahead->status == build_done)
+        output_discard();
+    if (!kept)
+        topic_index_clear();
+    *written = ahead->written;
+    source_close(&ahead->source);
+    delete ahead;
+    return kept;
+}
+
+build_status build_help_file(source_file *source, const char *help_name, const build_options *options)
+{
+    compile_ahead *ahead = ahead_start(source, help_name);
+    uint32_t topics, written;
+    switch (check_pass(source, &topics)) {
+    case check_clean:
+        break;
+    case check_faulty:
+        ahead_finish(ahead, false, 0, &written);
+        return build_faulty;
+    case check_failed:
+        ahead_finish(ahead, false, 0, &written);
+        return build_failed;
+    }
+    if (options && options->warnings) {
+        std::fflush(stdout); // "Building..." before the warnings where both go to one place
+        int warnings = warn_report(options->warnings, source->path, options->host_topics, options->host_topics_name);
+        if (warnings < 0) {
+            ahead_finish(ahead, false, 0, &written);
+            std::printf("Error Reading File: %s\n", options->host_topics_name);
+            return build_failed;
+        }
+        if (warnings > 0 && options->strict) {
+            ahead_finish(ahead, false, 0, &written);
+            return build_warned;
+        }
+    }
+    bool progress = !(options && options->quiet);
+    if (ahead_finish(ahead, true, topics, &written)) {
+        if (progress) {
+            for (uint32_t ordinal = 0; ordinal < written; ++ordinal)
+                print_progress(ordinal);
+            std::fputs("\n", stdout);
+        }
+        if (!output_commit())
+            return write_failed(help_name);
+        return build_done;
+    }
+
+    std::FILE *help = names_the_source(source, help_name) ? nullptr : output_open(help_name);
+    if (!help) {
+        std::printf("Unable to Open File: %s\n", help_name);
+        return build_failed;
+    }
+    if (!source_rewind(source)) {
+        output_discard();
+        return read_failed(source);
+    }
+    // Room for a record per counted header line and the terminator. Bytes no
+    // record fills stay zero: the file is new and nothing is written there.
+    off_t header = (static_cast<off_t>(topics) + 1) * topic_record_size;
+    if (fseeko(help, header, SEEK_SET) != 0) {
+        output_discard();
+        return write_failed(help_name);
+    }
+    build_status status = compile_pass(source, help, help_name, progress);
+    if (status != build_done) {
+        output_discard();
+        return status;
+    }
+    if (!output_commit())
+        return write_failed(help_name);
     return build_done;
 }
 

@@ -4,6 +4,7 @@
 #include "screen/term_writer.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,6 +148,84 @@ bool source_open(source_file *source, const char *path)
 }
 
 void source_set_encoding(source_file *source, source_encoding encoding) { source->encoding = encoding; }
+
+bool source_reopen(source_file *copy, const source_file *original)
+{
+    copy->path = original->path;
+    copy->descriptor = -1;
+    copy->position = copy->filled = 0;
+    copy->ended = false;
+    copy->error = 0;
+    copy->encoding = original->encoding;
+    copy->unmapped = nullptr;
+    start_decoding(copy);
+    struct stat first, second;
+    if (original->descriptor < 0 || fstat(original->descriptor, &first) != 0 || !S_ISREG(first.st_mode))
+        return false;
+    int descriptor = open(original->path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    if (fstat(descriptor, &second) != 0 || second.st_dev != first.st_dev || second.st_ino != first.st_ino) {
+        close(descriptor);
+        return false;
+    }
+    copy->descriptor = descriptor;
+    return true;
+}
+
+// Per byte of word, 0x80 where the byte is zero and 0 elsewhere, exactly
+// (the usual quicker test also marks some bytes after a zero one).
+static uint64_t zero_bytes(uint64_t word)
+{
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((word & low7) + low7) | word | low7);
+}
+
+long source_count_headers(const source_file *source)
+{
+    constexpr std::size_t room = 256 * 1024;
+    auto *bytes = static_cast<unsigned char *>(std::malloc(room));
+    if (!bytes)
+        return -1;
+    constexpr uint64_t line_feeds = 0x0A0A0A0A0A0A0A0Au, stops = 0x2E2E2E2E2E2E2E2Eu;
+    long count = 0;
+    bool after_line_feed = true; // the first byte starts a line
+    off_t offset = 0;
+    for (;;) {
+        ssize_t got = pread(source->descriptor, bytes, room, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            count = -1;
+            break;
+        }
+        std::size_t n = static_cast<std::size_t>(got);
+        bool last = n == 0;
+        if (auto *stop = static_cast<unsigned char *>(std::memchr(bytes, markup_end_of_file, n))) {
+            n = static_cast<std::size_t>(stop - bytes);
+            last = true;
+        }
+        if (n > 0) {
+            count += after_line_feed && bytes[0] == markup_header;
+            std::size_t i = 0;
+            // A line feed in one byte and a '.' in the next, eight pairs at a time.
+            for (; i + 9 <= n; i += 8) {
+                uint64_t word, next;
+                std::memcpy(&word, bytes + i, 8);
+                std::memcpy(&next, bytes + i + 1, 8);
+                count += __builtin_popcountll(zero_bytes(word ^ line_feeds) & zero_bytes(next ^ stops));
+            }
+            for (; i + 1 < n; ++i)
+                count += bytes[i] == '\n' && bytes[i + 1] == markup_header;
+            after_line_feed = bytes[n - 1] == '\n';
+        }
+        if (last)
+            break;
+        offset += got;
+    }
+    std::free(bytes);
+    return count;
+}
 
 void source_close(source_file *source)
 {

@@ -55,6 +55,17 @@ bool source_glyph_kept(uint8_t c);
 // source_utf8, bytes that are not UTF-8 are read as they stand.
 void source_set_encoding(source_file *source, source_encoding encoding);
 void source_close(source_file *source);
+// Opens a second, independent reading of the regular file that original
+// has open (the same file, its own position), at its first byte, in
+// original's encoding, without looking at its bytes again. False (copy
+// closed) when original is not a regular file or its path no longer names it.
+bool source_reopen(source_file *copy, const source_file *original);
+// The lines of the open source that begin with '.', counted on its raw bytes
+// without moving its position: lines begin after line feeds, and the source
+// ends at its first Ctrl-Z. The check pass counts the same for a source in
+// which no line is cut into pieces and no carriage return stands before a
+// '.'; -1 when the file cannot be read.
+long source_count_headers(const source_file *source);
 // Back to the first byte. False (with source->error set) when the source
 // cannot be positioned, as a pipe cannot.
 bool source_rewind(source_file *source);

@@ -8,10 +8,15 @@ namespace qs {
 // A block of size bytes from the heap, or nullptr (when the heap is out of
 // memory or a test asked for this allocation to fail).
 void *alloc_get(std::size_t size);
+// alloc_get for a block of zero bytes. A large block comes zeroed from the
+// system, so only the pages the program then touches take memory.
+void *alloc_get_zeroed(std::size_t size);
 void alloc_free(void *block);
 
 // Tests: the allocation after the next `count` successful ones fails, and every
 // one after it succeeds again. -1 (the default) turns failures off.
 void alloc_fail_after(int count);
+// Whether a failure asked for by alloc_fail_after is still to come.
+bool alloc_failures_armed();
 
 } // namespace qs

@@ -2,8 +2,10 @@
 
 #include "format/alloc.h"
 #include "format/lzw_internal.h"
+#include "format/report.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -118,13 +120,13 @@ static constexpr std::size_t dictionary_bytes = dictionary_entries * sizeof(uint
 bool lzw_encoder_open(std::FILE *output)
 {
     lzw_encoder_close();
-    default_encoder.dictionary = static_cast<uint16_t *>(alloc_get(dictionary_bytes));
+    default_encoder.dictionary = static_cast<uint16_t *>(alloc_get_zeroed(dictionary_bytes));
     if (!default_encoder.dictionary) {
         lzw_encoder_close();
-        std::fputs("Fatal Error Allocating Table Space\n", stdout);
+        if (!report_muted())
+            std::fputs("Fatal Error Allocating Table Space\n", stdout);
         return false;
     }
-    std::memset(default_encoder.dictionary, 0, dictionary_bytes);
     default_encoder.next_code = lzw_first_code; // no entries to clear
     default_encoder.output = output;
     default_encoder.bits = 0;
@@ -305,7 +307,7 @@ lzw_encoder *lzw_encoder_create()
     lzw_encoder *encoder = new (std::nothrow) lzw_encoder{};
     if (!encoder)
         return nullptr;
-    encoder->dictionary = new (std::nothrow) uint16_t[dictionary_entries]();
+    encoder->dictionary = static_cast<uint16_t *>(std::calloc(dictionary_entries, sizeof(uint16_t)));
     if (!encoder->dictionary) {
         delete encoder;
         return nullptr;
@@ -318,7 +320,7 @@ void lzw_encoder_destroy(lzw_encoder *encoder)
 {
     if (!encoder)
         return;
-    delete[] encoder->dictionary;
+    std::free(encoder->dictionary);
     delete encoder;
 }
 

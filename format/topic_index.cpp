@@ -2,6 +2,7 @@
 
 #include "format/alloc.h"
 #include "format/markup.h"
+#include "format/report.h"
 
 #include <cstddef>
 #include <cstring>
@@ -18,7 +19,8 @@ bool topic_index_add(const char *name, uint32_t offset)
 {
     auto *entry = static_cast<topic_entry *>(alloc_get(sizeof(topic_entry)));
     if (!entry) {
-        std::fputs("Unable to Allocate Table Space\n", stdout);
+        if (!report_muted())
+            std::fputs("Unable to Allocate Table Space\n", stdout);
         return false;
     }
     std::memset(entry->name, 0, sizeof entry->name);
@@ -70,7 +72,7 @@ bool topic_index_write(std::FILE *file)
     }
     if (written && std::fflush(file) != 0)
         written = false;
-    if (!written)
+    if (!written && !report_muted())
         std::fputs("Error Writing Header\n", stdout);
     return written;
 }

@@ -409,6 +409,42 @@ TEST_F(Passes, AllocationFailuresKeepTheOldFile)
     }
 }
 
+// With more than one thread the compile pass runs ahead of the check pass
+// and its help file is kept only when the check agrees; every case must give
+// the standard output and the help file of a build on one thread.
+TEST_F(Passes, RunningAheadBuildsWhatOneThreadBuilds)
+{
+    // 79 bytes that show 41 characters: the line is read as two pieces, the
+    // second a header line to the check pass and text to the compile pass.
+    const std::string long_piece = "~KEYWORDKEYWORD1\"" + std::string(20, 'a') + "\"~ ~KEYWORDKEYWORD2\"" + std::string(20, 'b') + "\"~";
+    ASSERT_EQ(long_piece.size(), 79u);
+    const std::pair<const char *, std::string> cases[] = {
+        {"topics", ".INDEX\nSee ~ONE~.\n.ONE\nOne.\n.TWO two\nTwo.\n"},
+        {"text before the first header", "loose\n.INDEX\nx\n"},
+        {"carriage returns", ".INDEX\r\nx\r\n\r.ONE\r\ny\r\n"},
+        {"a Ctrl-Z before more headers", ".INDEX\nx\n\x1a.ONE\ny\n"},
+        {"a long line cut before a '.'", ".INDEX\n" + long_piece + ".ONE\n"},
+        {"a faulty line", ".INDEX\nx\n.ONE\n~BAD\n"},
+        {"an empty source", ""},
+    };
+    for (const auto &[label, text] : cases) {
+        std::string results[2], files[2];
+        build_status statuses[2];
+        for (int threads : {1, 2}) {
+            fs::remove(help_path);
+            compile_set_threads(threads, 0);
+            statuses[threads - 1] = build(text);
+            compile_set_threads(0, 0);
+            results[threads - 1] = output;
+            files[threads - 1] = fs::exists(help_path) ? help() : "(none)";
+            EXPECT_EQ(topic_index_newest(), nullptr) << label;
+        }
+        EXPECT_EQ(statuses[1], statuses[0]) << label;
+        EXPECT_EQ(results[1], results[0]) << label;
+        EXPECT_TRUE(files[1] == files[0]) << label;
+    }
+}
+
 TEST_F(Passes, UnwritableHelpFilesAreReported)
 {
     const std::string source = read_file(fixtures + "two_topics.src");
