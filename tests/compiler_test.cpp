@@ -660,6 +660,28 @@ TEST_F(Passes, ReaderDecodesUtf8SourcesIntoCodePage437)
     }
 }
 
+// Detection looks at a large file through windows of a few megabytes: a
+// character cut by a window's end, and bytes far into the file, still count.
+TEST_F(Passes, EncodingIsDetectedAcrossTheWholeFile)
+{
+    const std::size_t mb = 1024 * 1024;
+    const std::pair<std::string, source_encoding> cases[] = {
+        {std::string(4 * mb - 1, 'a') + "\xC3\xA9", source_utf8},
+        {std::string(4 * mb - 2, 'a') + "\xE2\x82\xAC\n", source_utf8},
+        {std::string(9 * mb, 'a') + "\xE9", source_bytes},
+        {std::string(5 * mb, 'a') + "\xC3\xA9" + std::string(5 * mb, 'b') + "\xC3", source_bytes},
+        {std::string(5 * mb, 'a') + "\x1A\xC3\xA9", source_bytes},
+        {std::string(5 * mb, 'a') + "\xC3\xA9\x1A\xE9", source_utf8},
+    };
+    for (const auto &[text, encoding] : cases) {
+        write_file(source_path, text);
+        static source_file source;
+        ASSERT_TRUE(source_open(&source, source_path.c_str()));
+        EXPECT_EQ(source.encoding, encoding) << text.size() << " bytes ending " << text.substr(text.size() - 4);
+        source_close(&source);
+    }
+}
+
 static uint32_t header_lines(const fs::path &source_path)
 {
     std::ifstream in(source_path, std::ios::binary);
