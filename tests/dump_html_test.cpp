@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
@@ -93,16 +94,28 @@ std::set<std::string> expect_links_resolve(const fs::path &site)
     return pages;
 }
 
+// Runs write with a stream of its own; returns its status, with what it
+// wrote in *text.
+int capture(const std::function<int(std::FILE *)> &write, std::string *text)
+{
+    char *buffer = nullptr;
+    std::size_t length = 0;
+    std::FILE *stream = open_memstream(&buffer, &length);
+    int status = write(stream);
+    std::fclose(stream);
+    text->assign(buffer, length);
+    std::free(buffer);
+    return status;
+}
+
 std::string print_utf8(const bytes &file, const std::string &topic)
 {
-    char *text = nullptr;
-    std::size_t length = 0;
-    std::FILE *out = open_memstream(&text, &length);
     const char *names[] = {topic.c_str()};
-    EXPECT_EQ(dump_print(file.data(), file.size(), names, 1, false, true, out, stderr), 0);
-    std::fclose(out);
-    std::string printed(text, length);
-    std::free(text);
+    std::string printed;
+    auto print = [&](std::FILE *out) {
+        return dump_print(file.data(), file.size(), names, 1, false, true, out, stderr);
+    };
+    EXPECT_EQ(capture(print, &printed), 0);
     return printed;
 }
 
@@ -113,24 +126,21 @@ protected:
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/qs_dump_html_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = scratch_directory("qs_dump_html_test");
+        ASSERT_FALSE(dir.empty());
         site = dir / "site";
     }
     void TearDown() override { fs::remove_all(dir); }
 
     // The status, with what went to standard error in *message.
-    int write_site(const bytes &file, std::string *message = nullptr)
+    int write_site(const bytes &file, std::string *message = nullptr, const fs::path &into = {})
     {
-        char *text = nullptr;
-        std::size_t length = 0;
-        std::FILE *err = open_memstream(&text, &length);
-        int status = dump_html(file.data(), file.size(), site.c_str(), err);
-        std::fclose(err);
+        std::string text;
+        const fs::path &dir_given = into.empty() ? site : into;
+        auto write = [&](std::FILE *err) { return dump_html(file.data(), file.size(), dir_given.c_str(), err); };
+        int status = capture(write, &text);
         if (message)
-            message->assign(text, length);
-        std::free(text);
+            *message = text;
         return status;
     }
 };
@@ -326,13 +336,8 @@ TEST_F(DumpHtml, FailuresGiveAMessageAndStatusOne)
         {"a file in the way", good, dir / "fixture.hlp", "cannot create"},
     };
     for (const auto &c : cases) {
-        char *text = nullptr;
-        std::size_t length = 0;
-        std::FILE *err = open_memstream(&text, &length);
-        EXPECT_EQ(dump_html(c.file.data(), c.file.size(), c.dir.c_str(), err), 1) << c.what;
-        std::fclose(err);
-        std::string message(text, length);
-        std::free(text);
+        std::string message;
+        EXPECT_EQ(write_site(c.file, &message, c.dir), 1) << c.what;
         EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
         EXPECT_FALSE(fs::exists(site)) << c.what << ": nothing is written";
     }

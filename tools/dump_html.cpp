@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/help.h"
@@ -120,14 +121,26 @@ static void put_link(std::string *out, const std::string &file, const char *begi
     *out += "</a>";
 }
 
-static void put_color(std::string *out, const char *property, int color)
+struct css_color {
+    const char *property;
+    int color; // a PC colour, 0 to 15
+};
+
+// One rule of the stylesheet: its fixed declarations, then its colours.
+static void put_rule(std::string *css, const char *selector, const std::string &fixed,
+                     std::initializer_list<css_color> colors)
 {
-    char value[16];
-    std::snprintf(value, sizeof value, "#%06x", static_cast<unsigned>(term_pc_rgb(color)));
-    *out += property;
-    *out += ": ";
-    *out += value;
-    *out += "; ";
+    *css += selector;
+    *css += " { " + fixed;
+    for (const css_color &c : colors) {
+        char value[16];
+        std::snprintf(value, sizeof value, "#%06x", static_cast<unsigned>(term_pc_rgb(c.color)));
+        *css += c.property;
+        *css += ": ";
+        *css += value;
+        *css += "; ";
+    }
+    *css += "}\n";
 }
 
 // The stylesheet: the help window's colours as the viewer draws it, the
@@ -136,35 +149,21 @@ static void put_color(std::string *out, const char *property, int color)
 static std::string stylesheet()
 {
     const display_colors &c = help_colors();
-    std::string css = "body { background: #000000; margin: 1em; font-family: monospace; }\n";
-    css += ".window { display: inline-block; position: relative; padding: 0.8em 1ch 0.5em 1ch; ";
-    put_color(&css, "background", c.window_bg);
-    put_color(&css, "color", c.text_fg);
-    put_color(&css, "border-color", c.frame_fg);
-    css += "border-style: double; border-width: 4px; }\n";
-    css += ".title { position: absolute; top: -0.7em; left: 0; right: 0; text-align: center; }\n";
-    css += ".title span { white-space: pre; ";
-    put_color(&css, "background", c.window_bg);
-    put_color(&css, "color", c.title_fg);
-    css += "}\n";
-    css += "pre { margin: 0; min-width: " + std::to_string(markup_text_columns) + "ch; font-family: inherit; }\n";
-    css += "a { text-decoration: none; ";
-    put_color(&css, "color", c.link_fg);
-    css += "}\n";
-    css += "a:hover, a:focus { outline: none; ";
-    put_color(&css, "background", c.select_bg);
-    put_color(&css, "color", c.select_fg);
-    css += "}\n";
-    css += "hr { border: 0; border-top: 1px solid; margin: 0.5em 0; ";
-    put_color(&css, "color", c.frame_fg);
-    css += "}\n";
-    css += "nav { margin-top: 0.5em; padding: 0 1ch; ";
-    put_color(&css, "background", c.bar_bg);
-    put_color(&css, "color", c.bar_text_fg);
-    css += "}\n";
-    css += "nav a { ";
-    put_color(&css, "color", c.bar_key_fg);
-    css += "}\n";
+    std::string css;
+    put_rule(&css, "body", "margin: 1em; font-family: monospace; ", {{"background", 0}});
+    put_rule(&css, ".window",
+             "display: inline-block; position: relative; padding: 0.8em 1ch 0.5em 1ch; border-style: double; "
+             "border-width: 4px; ",
+             {{"background", c.window_bg}, {"color", c.text_fg}, {"border-color", c.frame_fg}});
+    put_rule(&css, ".title", "position: absolute; top: -0.7em; left: 0; right: 0; text-align: center; ", {});
+    put_rule(&css, ".title span", "white-space: pre; ", {{"background", c.window_bg}, {"color", c.title_fg}});
+    put_rule(&css, "pre", "margin: 0; min-width: " + std::to_string(markup_text_columns) + "ch; font-family: inherit; ",
+             {});
+    put_rule(&css, "a", "text-decoration: none; ", {{"color", c.link_fg}});
+    put_rule(&css, "a:hover, a:focus", "outline: none; ", {{"background", c.select_bg}, {"color", c.select_fg}});
+    put_rule(&css, "hr", "border: 0; border-top: 1px solid; margin: 0.5em 0; ", {{"color", c.frame_fg}});
+    put_rule(&css, "nav", "margin-top: 0.5em; padding: 0 1ch; ", {{"background", c.bar_bg}, {"color", c.bar_text_fg}});
+    put_rule(&css, "nav a", "", {{"color", c.bar_key_fg}});
     return css;
 }
 
