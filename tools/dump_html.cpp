@@ -151,9 +151,9 @@ static std::string stylesheet()
     const display_colors &c = help_colors();
     std::string css;
     put_rule(&css, "body", "margin: 1em; font-family: monospace; ", {{"background", 0}});
-    put_rule(&css, ".window",
-             "display: inline-block; position: relative; padding: 0.8em 1ch 0.5em 1ch; border-style: double; "
-             "border-width: 4px; ",
+    // The window and the key bar under it are as wide as the text.
+    put_rule(&css, ".screen", "display: inline-block; ", {});
+    put_rule(&css, ".window", "position: relative; padding: 0.8em 1ch 0.5em 1ch; border: 2px solid; ",
              {{"background", c.window_bg}, {"color", c.text_fg}, {"border-color", c.frame_fg}});
     put_rule(&css, ".title", "position: absolute; top: -0.7em; left: 0; right: 0; text-align: center; ", {});
     put_rule(&css, ".title span", "white-space: pre; ", {{"background", c.window_bg}, {"color", c.title_fg}});
@@ -176,7 +176,8 @@ static std::string page(const std::string &title, const std::string &body, bool 
     put_text(&html, title);
     html += "</title>\n<link rel=\"stylesheet\" href=\"";
     html += html_stylesheet_name;
-    html += "\">\n</head>\n<body>\n<main class=\"window\">\n<div class=\"title\"><span> Help </span></div>\n";
+    html += "\">\n</head>\n<body>\n<div class=\"screen\">\n<main class=\"window\">\n"
+            "<div class=\"title\"><span> Help </span></div>\n";
     html += body;
     html += "</main>\n";
     if (!is_index) {
@@ -185,7 +186,7 @@ static std::string page(const std::string &title, const std::string &body, bool 
         put_link(&html, html_index_name, back, back + sizeof back - 1);
         html += "</nav>\n";
     }
-    html += "</body>\n</html>\n";
+    html += "</div>\n</body>\n</html>\n";
     return html;
 }
 
