@@ -3,31 +3,41 @@
 # driven through chromedriver with plain WebDriver calls from python3. Loads
 # index.html, checks the window's colours and that every link names a page of
 # the site, takes a screenshot, follows a link and checks where it led, then
-# takes a screenshot of that page too. Needs the chromium and chromium-driver
-# packages; not run by CTest.
+# takes a screenshot of that page too; then the same for the UTF-8 fixture,
+# whose accented letters, arrows and box corners must come out as they were
+# written. Needs the chromium and chromium-driver packages; not run by CTest.
 # Usage: bash html_browser_check.sh [BUILD_DIR [OUT_DIR]]
 # (exit 0: pass; the screenshots are left in OUT_DIR, /tmp/qs_html_browser).
 set -u
 build=${1:-build}
 out=${2:-/tmp/qs_html_browser}
+src=$(cd "$(dirname "$0")/../.." && pwd)
 for program in chromium chromedriver python3; do
     command -v "$program" >/dev/null || { echo "html_browser_check: $program missing"; exit 1; }
 done
-[ -x "$build/qsdump" ] && [ -f "$build/quillscope.hlp" ] || { echo "html_browser_check: build $build first"; exit 1; }
+if [ ! -x "$build/qsdump" ] || [ ! -f "$build/quillscope.hlp" ]; then
+    echo "html_browser_check: build $build first"
+    exit 1
+fi
 mkdir -p "$out"
-site=$out/site
-rm -rf "$site"
+site=$out/site glyphs=$out/glyphs
+rm -rf "$site" "$glyphs"
 "$build/qsdump" html "$build/quillscope.hlp" "$site" || { echo "html_browser_check: qsdump html failed"; exit 1; }
+if ! "$build/qsmake" -q "$src/tests/fixtures/compiler/utf8.src" "$out/utf8.hlp" >/dev/null ||
+    ! "$build/qsdump" html "$out/utf8.hlp" "$glyphs"; then
+    echo "html_browser_check: the UTF-8 fixture failed"
+    exit 1
+fi
 
 port=$((20000 + $$ % 10000))
 chromedriver --port="$port" >"$out/chromedriver.log" 2>&1 &
 driver=$!
 trap 'kill "$driver" 2>/dev/null; wait "$driver" 2>/dev/null' EXIT
 
-python3 - "$port" "$site" "$out" <<'PY'
+python3 - "$port" "$site" "$glyphs" "$out" <<'PY'
 import base64, json, os, sys, time, urllib.error, urllib.request
 
-port, site, out = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
+port, site, glyphs, out = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), sys.argv[4]
 base = f"http://127.0.0.1:{port}"
 element_key = "element-6066-11e4-a52e-4f735466cecf"
 failures = []
@@ -98,6 +108,17 @@ try:
     call("POST", s + "/element/" + call("POST", s + "/element", {"using": "css selector", "value": "nav a"})[
         element_key] + "/click", {})
     check(call("GET", s + "/title") == "INDEX", "the key bar's Index link leads back")
+    # Code page 437 glyphs as the source's author wrote them.
+    call("POST", s + "/url", {"url": "file://" + glyphs + "/index.html"})
+    text = script("return document.querySelector('pre').innerText")
+    for written in ["Café, naïve, Größe", "← ↑ ↓", "┌─┐ └─┘ ░▒▓█", "½ ¼ ° ± π Σ µ", "Die Tasten"]:
+        check(written in text, "the UTF-8 fixture shows " + written)
+    screenshot("glyphs.png")
+    call("POST", s + "/element/" + call("POST", s + "/element", {"using": "link text", "value": "Die Tasten"})[
+        element_key] + "/click", {})
+    text = script("return document.querySelector('pre').innerText")
+    check(call("GET", s + "/title") == "KEYS" and text.startswith("Zurück zur Übersicht ←"),
+          "its link leads to KEYS: " + text.strip())
 finally:
     call("DELETE", s)
 sys.exit(1 if failures else 0)
