@@ -55,10 +55,11 @@ std::string unescape(std::string text)
     return text;
 }
 
-// A page's fixed-width blocks, each as the text a reader sees.
+// A page's fixed-width blocks, each as the text a reader sees: a browser
+// drops a line feed right after the opening tag.
 std::vector<std::string> page_blocks(const std::string &html)
 {
-    static const std::regex block("<pre>([^]*?)</pre>"), tag("<[^>]*>");
+    static const std::regex block("<pre>\n?([^]*?)</pre>"), tag("<[^>]*>");
     std::vector<std::string> blocks;
     for (std::sregex_iterator it(html.begin(), html.end(), block), end; it != end; ++it)
         blocks.push_back(unescape(std::regex_replace((*it)[1].str(), tag, "")));
@@ -239,7 +240,7 @@ TEST_F(DumpHtml, TextIsEscapedAndShownAsCodePage437Glyphs)
                                   {"KEYS", "keys\n"}});
     ASSERT_EQ(write_site(file), 0);
     std::string index = read_file(site / "index.html");
-    EXPECT_NE(index.find("<pre>a&lt;b&gt;&amp;&quot;&#39;\u25BA\u2500 <a href=\"keys.html\">"
+    EXPECT_NE(index.find("<pre>\na&lt;b&gt;&amp;&quot;&#39;\u25BA\u2500 <a href=\"keys.html\">"
                          "&lt;x&gt; &amp; &#39;y&#39;</a> \u263A\u2302\n</pre>"),
               std::string::npos)
         << index;

@@ -203,18 +203,24 @@ static const std::string &link_target(site *s, const char *keyword, std::size_t 
     return s->files[static_cast<std::size_t>(found)];
 }
 
+// Opens a fixed-width block. A browser drops a line feed right after the
+// tag, so one stands there, and a first line that is empty stays.
+constexpr const char *block_start = "<pre>\n";
+
 // A topic's lines as the viewer shows them, a page of the viewer to each
 // fixed-width block, a rule between them.
 static std::string topic_body(site *s, const dump_topic &topic)
 {
-    std::string body = "<pre>";
+    std::string body = block_start;
     int lines = 0;
     bool page_ends = false;
     dump_line_pieces pieces;
     pieces.text = [&](const char *begin, const char *end) {
         // Every line starts with its text, empty or not.
-        if (page_ends)
-            body += "</pre>\n<hr>\n<pre>";
+        if (page_ends) {
+            body += "</pre>\n<hr>\n";
+            body += block_start;
+        }
         page_ends = false;
         put_text(&body, begin, end);
     };
@@ -234,7 +240,7 @@ static std::string topic_body(site *s, const dump_topic &topic)
 // index.html for a file without INDEX: every topic, in file order.
 static std::string topic_list(const site &s)
 {
-    std::string body = "<pre>Topics\n\n";
+    std::string body = block_start + std::string("Topics\n\n");
     for (std::size_t i = 0; i < s.topics.size(); ++i) {
         if (s.files[i].empty())
             continue;
@@ -332,7 +338,7 @@ int dump_html(const uint8_t *data, std::size_t size, const char *dir, std::FILE 
         !write_file(s, html_index_name, page("Topics", topic_list(s), true), err))
         return 1;
     if (s.no_help_used &&
-        !write_file(s, html_no_help_name, page("No Help Available", "<pre>No Help Available\n</pre>\n", false), err))
+        !write_file(s, html_no_help_name, page("No Help Available", block_start + std::string("No Help Available\n</pre>\n"), false), err))
         return 1;
     return 0;
 }
