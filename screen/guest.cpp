@@ -26,9 +26,6 @@ struct guest_state {
 
 guest_state guest;
 
-// The 16 PC colours as a VGA shows them, for the nearest match.
-const uint32_t pc_rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                             0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 // ANSI colour order (red first) to PC order (blue first); it is its own inverse.
 const int pc_color[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -41,7 +38,7 @@ static int nearest_pc_color(uint32_t rgb)
     for (int c = 0; c < 16; ++c) {
         long distance = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
-            long d = static_cast<long>((rgb >> shift) & 255) - static_cast<long>((pc_rgb[c] >> shift) & 255);
+            long d = static_cast<long>((rgb >> shift) & 255) - static_cast<long>((term_pc_rgb(c) >> shift) & 255);
             distance += d * d;
         }
         if (best_distance < 0 || distance < best_distance) {

@@ -87,12 +87,17 @@ const char line_drawing_set[] = "aaaxuuukkuxkjjjk"
 
 // PC colour order (blue first) to ANSI order (red first).
 const int ansi_color[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The 16 PC colours as a VGA shows them.
+const uint32_t pc_rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                             0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 // Rough lightness of the eight PC colours, for monochrome terminals.
 const int lightness[8] = {0, 1, 4, 5, 2, 3, 4, 7};
 
 } // namespace
 
 uint32_t term_cp437_unicode(uint8_t c) { return cp437[c]; }
+
+uint32_t term_pc_rgb(int color) { return pc_rgb[color & 15]; }
 
 int term_cp437_byte(uint32_t u)
 {

@@ -34,6 +34,9 @@ uint32_t term_cp437_unicode(uint8_t c);
 // The code page 437 byte (1 to 255) whose glyph is code point u, or -1 when
 // code page 437 has none. A space is byte 32, never byte 0.
 int term_cp437_byte(uint32_t u);
+// The colour a VGA shows for PC colour color (0 to 15; higher bits are
+// ignored) as 0xRRGGBB.
+uint32_t term_pc_rgb(int color);
 // The glyph for c as bytes for the terminal: its UTF-8 encoding, or in a
 // terminal without UTF-8 an ASCII look-alike or, with *line_drawing set, a
 // character of the terminal's line-drawing set. Returns the byte count.

@@ -226,9 +226,8 @@ protected:
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/qs_compiler_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = scratch_directory("qs_compiler_test");
+        ASSERT_FALSE(dir.empty());
         source_path = dir / "help.src";
         help_path = dir / "help.hlp";
         check_reset();

@@ -1,7 +1,9 @@
-// Test helpers for the compiler's tests: whole files in and out, and a
-// program run through the shell with its standard output and status.
+// Test helpers for the compiler's and the tools' tests: a scratch directory,
+// whole files in and out, and a program run through the shell with its
+// standard output and status.
 #pragma once
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,13 @@ inline void write_file(const std::filesystem::path &path, const std::string &tex
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+// A new empty directory /tmp/NAME_XXXXXX for one test; empty when none can be made.
+inline std::filesystem::path scratch_directory(const std::string &name)
+{
+    std::string pattern = "/tmp/" + name + "_XXXXXX";
+    return mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
 }
 
 struct run_result {

@@ -34,9 +34,8 @@ protected:
     fs::path dir;
     void SetUp() override
     {
-        char pattern[] = "/tmp/qs_warnings_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = scratch_directory("qs_warnings_test");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { fs::remove_all(dir); }
 

@@ -3,6 +3,7 @@
 // are read with the viewer's own link rules.
 #include "tools/dump.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "format/markup.h"
 #include "format/topic_index.h"
 #include "screen/term_writer.h"
+#include "tools/dump_topics.h"
 
 namespace qs {
 
@@ -143,14 +145,15 @@ static bool has_lower_case(const char *name)
     return false;
 }
 
-// The index of the record the viewer finds for wanted, or -1.
-static int find_record(const help_image *image, const char *wanted)
+// The index of the last of count names (name_of(i) gives each) that the
+// viewer finds for wanted (length bytes), or -1.
+template <typename name_at>
+static int find_name(int count, name_at name_of, const char *wanted, std::size_t length)
 {
-    std::size_t length = std::strlen(wanted);
     if (length == 0 || length >= static_cast<std::size_t>(topic_name_size))
         return -1;
-    for (int i = static_cast<int>(image->records.size()) - 1; i >= 0; --i) {
-        const char *name = image->records[static_cast<std::size_t>(i)].name;
+    for (int i = count - 1; i >= 0; --i) {
+        const char *name = name_of(static_cast<std::size_t>(i));
         bool same = std::strlen(name) == length;
         for (std::size_t k = 0; same && k < length; ++k)
             same = name[k] == markup_upper(wanted[k]);
@@ -158,6 +161,20 @@ static int find_record(const help_image *image, const char *wanted)
             return i;
     }
     return -1;
+}
+
+// The index of the record the viewer finds for wanted, or -1.
+static int find_record(const help_image *image, const char *wanted)
+{
+    return find_name(
+        static_cast<int>(image->records.size()), [&](std::size_t i) { return image->records[i].name; }, wanted,
+        std::strlen(wanted));
+}
+
+int dump_find_topic(const std::vector<dump_topic> &topics, const char *name, std::size_t length)
+{
+    return find_name(
+        static_cast<int>(topics.size()), [&](std::size_t i) { return topics[i].name.c_str(); }, name, length);
 }
 
 static const char *no_terminator = "header: no terminator record before the end of the file";
@@ -194,6 +211,62 @@ int dump_list(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *
     return status;
 }
 
+// ---- the topics, for other commands ----
+
+bool dump_read_topics(const uint8_t *data, std::size_t size, std::vector<dump_topic> *topics, std::FILE *err)
+{
+    topics->clear();
+    help_image image;
+    if (!image_open(&image, data, size)) {
+        std::fputs("qsdump: out of memory\n", err);
+        return false;
+    }
+    bool sound = image.terminated;
+    if (!image.terminated)
+        std::fprintf(err, "qsdump: %s\n", no_terminator);
+    expansion e;
+    for (std::size_t i = 0; i < image.records.size(); ++i) {
+        const record &entry = image.records[i];
+        if (!expand_at(&image, entry.offset, &e, nullptr)) {
+            std::fprintf(err, "qsdump: %s: the code stream cannot be decoded\n", entry.name);
+            sound = false;
+            continue;
+        }
+        dump_topic topic;
+        topic.name = entry.name;
+        auto end = std::find(e.view.begin(), e.view.end(), 0);
+        topic.text.assign(e.view.begin(), end);
+        topic.text.push_back(0);
+        topic.hidden = false;
+        for (std::size_t later = i + 1; later < image.records.size(); ++later)
+            topic.hidden = topic.hidden || std::strcmp(image.records[later].name, entry.name) == 0;
+        topics->push_back(std::move(topic));
+    }
+    image_close(&image);
+    return sound;
+}
+
+void dump_shown_lines(const uint8_t *text, const dump_line_pieces &pieces)
+{
+    std::size_t position = 0;
+    while (text[position] != 0) {
+        char work[help_work_line_size];
+        position += static_cast<std::size_t>(help_work_line(text + position, work));
+        std::size_t length = std::strlen(work);
+        if (length > 0 && work[length - 1] == markup_line_feed)
+            work[length - 1] = 0;
+        const char *rest = work;
+        help_link_span link;
+        while (help_next_link(rest, &link)) {
+            pieces.text(rest, link.tilde);
+            pieces.link(link);
+            rest = link.rest;
+        }
+        pieces.text(rest, rest + std::strlen(rest));
+        pieces.line_end();
+    }
+}
+
 // ---- print ----
 
 static void put_glyphs(const char *begin, const char *end, bool utf8, std::FILE *out)
@@ -210,27 +283,16 @@ static void put_glyphs(const char *begin, const char *end, bool utf8, std::FILE 
     }
 }
 
-// The viewer's lines of a zero-ended text: each cut to what is drawn, its
-// links shown as their shown text.
+// The viewer's lines of a zero-ended text, links as their shown text.
 static void print_shown(const uint8_t *text, bool utf8, std::FILE *out)
 {
-    std::size_t position = 0;
-    bool line_feed = true;
-    while (text[position] != 0) {
-        char work[help_work_line_size];
-        position += static_cast<std::size_t>(help_work_line(text + position, work));
-        line_feed = text[position - 1] == markup_line_feed;
-        const char *rest = work;
-        help_link_span link;
-        while (help_next_link(rest, &link)) {
-            put_glyphs(rest, link.tilde, utf8, out);
-            put_glyphs(link.shown, link.shown + link.shown_length, utf8, out);
-            rest = link.rest;
-        }
-        put_glyphs(rest, rest + std::strlen(rest), utf8, out);
-    }
-    if (!line_feed)
-        std::fputc(markup_line_feed, out);
+    dump_line_pieces pieces;
+    pieces.text = [&](const char *begin, const char *end) { put_glyphs(begin, end, utf8, out); };
+    pieces.link = [&](const help_link_span &link) {
+        put_glyphs(link.shown, link.shown + link.shown_length, utf8, out);
+    };
+    pieces.line_end = [&] { std::fputc(markup_line_feed, out); };
+    dump_shown_lines(text, pieces);
 }
 
 int dump_print(const uint8_t *data, std::size_t size, const char *const *names, int count, bool raw, bool utf8,

@@ -10,6 +10,7 @@
 
 #include "quillscope.h"
 #include "tools/dump.h"
+#include "tools/dump_html.h"
 
 using namespace qs;
 
@@ -23,6 +24,7 @@ const char *usage_text =
     "                                 a help source that qsmake compiles back to FILE\n"
     "                                 (--utf8: written in UTF-8)\n"
     "       qsdump check FILE         decode every topic and check the index\n"
+    "       qsdump html FILE DIR      the help as web pages in DIR (DIR/index.html first)\n"
     "       qsdump --help | --version\n"
     "Status: 0 done, 1 a fault or a failure, 2 a usage error.\n";
 
@@ -84,12 +86,16 @@ int main(int argc, char **argv)
         utf8 = true;
         ++next;
     }
-    if (!print && std::strcmp(command, "list") != 0 && std::strcmp(command, "source") != 0 &&
+    bool html = std::strcmp(command, "html") == 0;
+    if (!print && !html && std::strcmp(command, "list") != 0 && std::strcmp(command, "source") != 0 &&
         std::strcmp(command, "check") != 0)
         return usage_error("unknown command");
     if (next >= argc)
         return usage_error("no help file given");
     const char *path = argv[next++];
+    if (html && next >= argc)
+        return usage_error("no directory given");
+    const char *dir = html ? argv[next++] : nullptr;
     if (print ? next >= argc : next < argc)
         return usage_error(print ? "no topic given" : "too many arguments");
 
@@ -99,6 +105,8 @@ int main(int argc, char **argv)
     if (print)
         return dump_print(bytes.data(), bytes.size(), argv + next, argc - next, raw, locale_is_utf8(), stdout,
                           stderr);
+    if (html)
+        return dump_html(bytes.data(), bytes.size(), dir, stderr);
     if (std::strcmp(command, "list") == 0)
         return dump_list(bytes.data(), bytes.size(), stdout, stderr);
     if (std::strcmp(command, "source") == 0)
