@@ -223,13 +223,35 @@ static uint64_t zero_bytes(uint64_t word)
     return ~(((word & low7) + low7) | word | low7);
 }
 
+std::size_t source_find_header_break(const unsigned char *bytes, std::size_t n)
+{
+    constexpr uint64_t line_feeds = 0x0A0A0A0A0A0A0A0Au, stops = 0x0101010101010101u * static_cast<unsigned char>(markup_header);
+    std::size_t i = 0;
+    // A line feed in one byte and a '.' in the next, eight pairs at a time.
+    for (; i + 9 <= n; i += 8) {
+        uint64_t word, next;
+        std::memcpy(&word, bytes + i, 8);
+        std::memcpy(&next, bytes + i + 1, 8);
+        if (uint64_t pairs = zero_bytes(word ^ line_feeds) & zero_bytes(next ^ stops)) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            return i + static_cast<std::size_t>(__builtin_clzll(pairs) / 8);
+#else
+            return i + static_cast<std::size_t>(__builtin_ctzll(pairs) / 8);
+#endif
+        }
+    }
+    for (; i + 1 < n; ++i)
+        if (bytes[i] == markup_line_feed && bytes[i + 1] == markup_header)
+            return i;
+    return n;
+}
+
 long source_count_headers(const source_file *source)
 {
     constexpr std::size_t room = 256 * 1024;
     auto *bytes = static_cast<unsigned char *>(std::malloc(room));
     if (!bytes)
         return -1;
-    constexpr uint64_t line_feeds = 0x0A0A0A0A0A0A0A0Au, stops = 0x2E2E2E2E2E2E2E2Eu;
     long count = 0;
     bool after_line_feed = true; // the first byte starts a line
     off_t offset = 0;
@@ -249,16 +271,8 @@ long source_count_headers(const source_file *source)
         }
         if (n > 0) {
             count += after_line_feed && bytes[0] == markup_header;
-            std::size_t i = 0;
-            // A line feed in one byte and a '.' in the next, eight pairs at a time.
-            for (; i + 9 <= n; i += 8) {
-                uint64_t word, next;
-                std::memcpy(&word, bytes + i, 8);
-                std::memcpy(&next, bytes + i + 1, 8);
-                count += __builtin_popcountll(zero_bytes(word ^ line_feeds) & zero_bytes(next ^ stops));
-            }
-            for (; i + 1 < n; ++i)
-                count += bytes[i] == '\n' && bytes[i + 1] == markup_header;
+            for (std::size_t i = 0; (i += source_find_header_break(bytes + i, n - i)) < n; ++i)
+                ++count;
             after_line_feed = bytes[n - 1] == '\n';
         }
         if (last)

@@ -60,6 +60,10 @@ void source_close(source_file *source);
 // original's encoding, without looking at its bytes again. False (copy
 // closed) when original is not a regular file or its path no longer names it.
 bool source_reopen(source_file *copy, const source_file *original);
+// Where a header line begins after a line feed among the n bytes: the
+// position i of the first line feed that a '.' follows (i + 1 < n), or n
+// when there is none.
+std::size_t source_find_header_break(const unsigned char *bytes, std::size_t n);
 // The lines of the open source that begin with '.', counted on its raw bytes
 // without moving its position: lines begin after line feeds, and the source
 // ends at its first Ctrl-Z. The check pass counts the same for a source in

@@ -1,5 +1,6 @@
 #include "compiler/topic_splitter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qs {
@@ -72,11 +73,12 @@ bool split_next_run(topic_splitter *split, std::size_t most, split_run *run)
         split->in_topic = false;
         return false;
     }
-    const void *line_feed = std::memchr(bytes, '\n', available);
-    std::size_t length = line_feed ? static_cast<std::size_t>(static_cast<const unsigned char *>(line_feed) - bytes) + 1
-                                   : available;
-    if (length > most)
-        length = most;
+    std::size_t length = std::min(available, most);
+    // The run goes on to the line feed before the next header line, or to the
+    // end of what is there: a header line can only begin after a line feed.
+    std::size_t line_feed = source_find_header_break(bytes, length);
+    if (line_feed < length)
+        length = line_feed + 1;
     source->position += length;
     if (length > 0)
         split->line_start = bytes[length - 1] == '\n';

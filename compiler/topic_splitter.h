@@ -53,9 +53,10 @@ void split_start(topic_splitter *split, source_file *source);
 // empty source has none). Only between topics: never while in_topic.
 bool split_next_topic(topic_splitter *split, split_topic *topic);
 
-// The next run of the current topic's text after its first byte: every byte
-// up to and including the next line feed, but at most `most` bytes (none when
-// most is 0), taken from the source. False, with *run untouched, when the
+// The next run of the current topic's text after its first byte: the bytes
+// ready in the source's buffer up to and including the line feed before the
+// next header line, but at most `most` bytes (none when most is 0), taken
+// from the source. False, with *run untouched, when the
 // topic's text has ended: at the end of the source, or where a header line
 // begins (its '.' is taken, for split_next_topic).
 bool split_next_run(topic_splitter *split, std::size_t most, split_run *run);
