@@ -163,9 +163,7 @@ static void run(display *d)
         }
         if (mouse_in_use())
             mouse_show();
-        int key;
-        while ((key = input_get()) == input_none) {
-        }
+        int key = input_wait();
         if (mouse_in_use())
             mouse_hide();
         if (mouse_in_use() && key == input_click)
