@@ -481,8 +481,8 @@ TEST_F(RenderTest, DamagedAndOverlongMarkup)
         {"~KEY~ and \"quoted\"~ rest\n", "quoted rest", {{"KEY~", "quoted"}}},
         {"~ABCDEFGHIJKLMNOPQRSTUVWXYZ~\n", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
          {{"ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}}},
-        {"~K\"123456789012345678901234567890123\"~!\n", "12345678901234567890123456789!",
-         {{"K", "12345678901234567890123456789"}}},
+        {"~K\"123456789012345678901234567890123\"~!\n", "123456789012345678901234567890!",
+         {{"K", "123456789012345678901234567890"}}},
         {"~~ empty\n", " empty", {{"", ""}}},
     };
     for (const auto &c : cases) {
@@ -566,8 +566,8 @@ TEST_F(EngineTest, RefusedKeysBeepThroughTheHostCallback)
     pgdn();
     enter();
     alt_f1();
-    key('q');
-    key(9);
+    key('z');
+    key(1); // Ctrl-A
     up();
     down();
     left();

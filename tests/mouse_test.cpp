@@ -299,12 +299,12 @@ TEST_F(MouseTest, ZoneIsHitOnlyOnItsFirstRow)
     EXPECT_EQ(zone_hit(), nullptr);
 }
 
-TEST_F(MouseTest, LongLabelsKeepTwentyNineCharacters)
+TEST_F(MouseTest, LongLabelsKeepThirtyCharacters)
 {
     const std::string base = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
     const struct {
         std::size_t length, kept;
-    } cases[] = {{0, 0}, {1, 1}, {29, 29}, {30, 29}, {45, 29}};
+    } cases[] = {{0, 0}, {1, 1}, {29, 29}, {30, 30}, {31, 30}, {45, 30}};
     for (const auto &x : cases) {
         std::string label = base.substr(0, x.length);
         zone_record_click(7, 9); // forgotten by the next zone_add
