@@ -73,18 +73,16 @@ check_terminal_restored "Esc"
 # pages, q leaves. The display keeps only the last of the keys waiting, so a
 # key that only moves the selection gets time of its own before Enter.
 start_viewer "$guide"
-tm send-keys -t main BTab
-sleep 0.3
-tm send-keys -t main Enter
-expect_title "Help inside your own program" "Shift-Tab from the first link"
-tm send-keys -t main BSpace
-expect_title "The QuillScope Guide" "back after Shift-Tab"
-tm send-keys -t main Tab
-sleep 0.3
-tm send-keys -t main Enter
-expect_title "Writing a help source" "Tab"
-tm send-keys -t main BSpace
-expect_title "The QuillScope Guide" "back after Tab"
+# From the first link: Shift-Tab goes round to the page's last, Tab to the second.
+for pick in "BTab Help inside your own program" "Tab Writing a help source"; do
+    read -r key title <<<"$pick"
+    tm send-keys -t main "$key"
+    sleep 0.3
+    tm send-keys -t main Enter
+    expect_title "$title" "$key"
+    tm send-keys -t main BSpace
+    expect_title "The QuillScope Guide" "back after $key"
+done
 tm send-keys -t main End
 expect_page 2 "End"
 tm send-keys -t main Home
