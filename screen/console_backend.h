@@ -15,8 +15,9 @@ namespace qs {
 // one exception: the headless backend works without start too (start only
 // resets it), so the console can fall back to it at any time. The console
 // calls draw on con_flush and before every function that may wait (read_key,
-// key_waiting, wait_input, delay, mouse_read). Only start can fail; the others leave
-// undone what the device cannot do and give the answer stated for that case.
+// key_waiting, wait_input, delay, mouse_read). Only start can fail; the
+// others leave undone what the device cannot do and give the answer stated
+// for that case.
 struct con_backend {
     // True when the screen is shown on a terminal (con_is_terminal()).
     bool terminal;
@@ -79,5 +80,6 @@ struct con_backend {
 //     const con_backend term_backend = {.terminal = true, QS_CON_BACKEND_FUNCTIONS};
 #define QS_CON_BACKEND_FUNCTIONS                                                                        \
     .start = start, .end = end, .draw = draw, .key_waiting = key_waiting, .read_key = read_key,           \
-    .wait_input = wait_input, .delay = delay, .bell = bell, .tone_on = tone_on, .tone_off = tone_off, .video_mode = video_mode,     \
-    .mouse_reset = mouse_reset, .mouse_pointer = mouse_pointer, .mouse_read = mouse_read, .size = size
+    .wait_input = wait_input, .delay = delay, .bell = bell, .tone_on = tone_on, .tone_off = tone_off,     \
+    .video_mode = video_mode, .mouse_reset = mouse_reset, .mouse_pointer = mouse_pointer,                \
+    .mouse_read = mouse_read, .size = size

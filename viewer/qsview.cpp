@@ -1,6 +1,7 @@
 // qsview: shows one help file from the command line.
-//   qsview [--help | --version] HELPFILE [TOPIC]
-// TOPIC counts only as the last of exactly two arguments; INDEX otherwise.
+//   qsview [--] HELPFILE [TOPIC]
+//   qsview --help | --version
+// TOPIC counts only as the last of exactly two operands; INDEX otherwise.
 // Exit status 0 once the help display has ended (or after --help and
 // --version), 1 when the arguments are missing or the help file cannot be
 // opened, 2 for an unknown option.
