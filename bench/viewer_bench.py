@@ -2,7 +2,8 @@
 """Measures qsview on a terminal of its own (a pseudo-terminal, 80 x 25):
 
 1. the CPU time it uses over 10 s of waiting for a key (target: under 1 % of
-   one core);
+   one core) and its wake-ups (the kernel's count of voluntary context
+   switches);
 2. the bytes it writes to the terminal for the full first screen, a page flip
    and a link move (target for a link move: under 200 bytes);
 3. the time from a key to the updated screen (the last byte of the update),
@@ -70,6 +71,14 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
 
 
+def wake_ups(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -104,13 +113,14 @@ def main():
     repaint, _, _ = read_burst(master)
 
     # Idle: nothing typed for idle_seconds.
-    before_cpu, before = cpu_seconds(pid), time.monotonic()
+    before_cpu, before_wakes, before = cpu_seconds(pid), wake_ups(pid), time.monotonic()
     quiet_bytes = 0
     while time.monotonic() - before < idle_seconds:
         ready, _, _ = select.select([master], [], [], 0.5)
         if ready:
             quiet_bytes += len(os.read(master, 65536))
     idle_cpu = cpu_seconds(pid) - before_cpu
+    idle_wakes = wake_ups(pid) - before_wakes
     idle_wall = time.monotonic() - before
 
     # A lone Esc ends the viewer: time to its exit.
@@ -131,6 +141,7 @@ def main():
     print("qsview on an 80 x 25 pseudo-terminal (TERM=xterm-256color, UTF-8)")
     print("  idle CPU over %.1f s:          %.3f %% of one core (target < 1 %%); %d bytes written"
           % (idle_wall, 100.0 * idle_cpu / idle_wall, quiet_bytes))
+    print("  idle wake-ups:                 %.2f a second (voluntary context switches)" % (idle_wakes / idle_wall))
     print("  bytes, full first screen:      %d (the window grows in steps)" % len(first_screen))
     print("  bytes, full repaint:           %d (after a resize)" % len(repaint))
     print("  bytes, page flip (median):     %d  (min %d, max %d)"

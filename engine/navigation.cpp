@@ -153,7 +153,17 @@ static bool go_back(display *d)
     return help_load_topic(d->text, d->topic);
 }
 
-// Runs the loop until Esc, or until a topic has more pages than allowed.
+// Turns to page, or beeps when the topic has no such page or it is the one
+// shown.
+static void turn_to(display *d, int page)
+{
+    if (page < 0 || page >= help_page_count() || page == d->page)
+        help_beep();
+    else
+        d->page = page;
+}
+
+// Runs the loop until Esc (or q), or until a topic has more pages than allowed.
 static void run(display *d)
 {
     for (;;) {
@@ -163,9 +173,7 @@ static void run(display *d)
         }
         if (mouse_in_use())
             mouse_show();
-        int key;
-        while ((key = input_get()) == input_none) {
-        }
+        int key = input_wait();
         if (mouse_in_use())
             mouse_hide();
         if (mouse_in_use() && key == input_click)
@@ -176,26 +184,30 @@ static void run(display *d)
                 return;
             break;
         case input_esc:
+        case 'q':
             return;
         case input_up:
         case input_left:
+        case input_shift_tab:
             move_selection(false);
             break;
         case input_right:
         case input_down:
+        case input_tab:
             move_selection(true);
             break;
         case input_pgup:
-            if (d->page == 0)
-                help_beep();
-            else
-                --d->page;
+            turn_to(d, d->page - 1);
             break;
         case input_pgdn:
-            if (d->page == help_page_count() - 1)
-                help_beep();
-            else
-                ++d->page;
+        case input_space:
+            turn_to(d, d->page + 1);
+            break;
+        case input_home:
+            turn_to(d, 0);
+            break;
+        case input_end:
+            turn_to(d, help_page_count() - 1);
             break;
         case input_alt_f1:
         case input_backspace:

@@ -385,6 +385,20 @@ bool con_key_waiting()
     return con.backend->key_waiting(key_poll_wait_ms);
 }
 
+bool con_key_ready()
+{
+    ensure_started();
+    draw();
+    return con.backend->key_waiting(0);
+}
+
+void con_wait_input(bool mouse)
+{
+    ensure_started();
+    draw();
+    con.backend->wait_input(mouse);
+}
+
 void con_delay(unsigned milliseconds)
 {
     ensure_started();

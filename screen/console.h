@@ -105,6 +105,15 @@ int con_read_key();
 // the first poll after a key was read answers at once, so emptying the
 // keyboard after a key costs no wait.
 bool con_key_waiting();
+// True when a key can be read at once; never waits (headless: counts as a
+// poll of key waiting).
+bool con_key_ready();
+// Shows the screen, then sleeps until a key can be read, or (with mouse set)
+// a mouse button change waits to be read, or the console has something to do
+// (the end of a lone Esc's wait, turning mouse reporting off, a resize, a
+// resume). Returns at once when a key is already there; it may return with
+// nothing to read, so callers look, then wait again. Headless returns at once.
+void con_wait_input(bool mouse);
 void con_delay(unsigned milliseconds);
 void con_tone_on(unsigned hertz);
 void con_tone_off();

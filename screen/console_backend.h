@@ -15,8 +15,9 @@ namespace qs {
 // one exception: the headless backend works without start too (start only
 // resets it), so the console can fall back to it at any time. The console
 // calls draw on con_flush and before every function that may wait (read_key,
-// key_waiting, delay, mouse_read). Only start can fail; the others leave
-// undone what the device cannot do and give the answer stated for that case.
+// key_waiting, wait_input, delay, mouse_read). Only start can fail; the
+// others leave undone what the device cannot do and give the answer stated
+// for that case.
 struct con_backend {
     // True when the screen is shown on a terminal (con_is_terminal()).
     bool terminal;
@@ -43,6 +44,13 @@ struct con_backend {
     // key. With no input left to come (a hung-up terminal, an empty script)
     // it gives Esc (27) at once.
     int (*read_key)();
+    // Waits until a key byte can be read, or (with mouse set) a mouse button
+    // change waits to be read, or something else may want the program: its
+    // own timers (an Esc whose sequence is over, mouse reporting to turn
+    // off), a resize, a resume, a hang-up. Returns at once when one of these
+    // is already there; may return with nothing there. A backend whose
+    // read_key never waits returns at once.
+    void (*wait_input)(bool mouse);
     // Lets milliseconds pass (headless: on its virtual clock), taking in
     // input meanwhile.
     void (*delay)(unsigned milliseconds);
@@ -72,5 +80,6 @@ struct con_backend {
 //     const con_backend term_backend = {.terminal = true, QS_CON_BACKEND_FUNCTIONS};
 #define QS_CON_BACKEND_FUNCTIONS                                                                        \
     .start = start, .end = end, .draw = draw, .key_waiting = key_waiting, .read_key = read_key,           \
-    .delay = delay, .bell = bell, .tone_on = tone_on, .tone_off = tone_off, .video_mode = video_mode,     \
-    .mouse_reset = mouse_reset, .mouse_pointer = mouse_pointer, .mouse_read = mouse_read, .size = size
+    .wait_input = wait_input, .delay = delay, .bell = bell, .tone_on = tone_on, .tone_off = tone_off,     \
+    .video_mode = video_mode, .mouse_reset = mouse_reset, .mouse_pointer = mouse_pointer,                \
+    .mouse_read = mouse_read, .size = size

@@ -99,6 +99,9 @@ static int read_key()
     return code;
 }
 
+// The script is all the input there is, and there already.
+static void wait_input(bool) {}
+
 static void delay(unsigned milliseconds) { headless.clock += milliseconds; }
 
 static void bell() { ++headless.bells; }

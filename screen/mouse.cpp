@@ -76,7 +76,8 @@ int mouse_read(int16_t *column, int16_t *row)
     return regs.bx;
 }
 
-int input_get()
+// input_get's work; key_there says whether a key can be read.
+static int next_input(bool (*key_there)())
 {
     if (mouse.in_use) {
         int16_t column = 0, row = 0;
@@ -99,12 +100,24 @@ int input_get()
     }
     // Every key waiting is taken; only the last one counts.
     int code = input_none;
-    while (con_key_waiting()) {
+    while (key_there()) {
         code = con_read_key();
         if (code == 0)
             code = con_read_key() | 0x80;
     }
     return code;
+}
+
+int input_get() { return next_input(con_key_waiting); }
+
+int input_wait()
+{
+    for (;;) {
+        // Looking for a key never waits here: the wait is con_wait_input's.
+        if (int code = next_input(con_key_ready); code != input_none)
+            return code;
+        con_wait_input(mouse.in_use);
+    }
 }
 
 } // namespace qs

@@ -24,5 +24,9 @@ int mouse_read(int16_t *column, int16_t *row);
 // for a completed left click (kept by zone_record_click), input_esc for a
 // right click, else the last key typed (scan code + 128 for an extended key).
 int input_get();
+// The next code input_get gives other than input_none, sleeping while
+// nothing comes (con_wait_input), so that a waiting program makes no
+// wake-ups. Headless it never waits: with the script used up, it gives Esc.
+int input_wait();
 
 } // namespace qs

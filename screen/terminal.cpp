@@ -720,6 +720,17 @@ static int read_key()
     }
 }
 
+static void wait_input(bool mouse)
+{
+    if (!term.open)
+        return;
+    service();
+    if (!term.keys.empty() || term.input_lost || (mouse && !term.mouse_changes.empty()))
+        return;
+    wait_for_input(-1);
+    service();
+}
+
 static void delay(unsigned milliseconds)
 {
     if (!term.open)

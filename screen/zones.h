@@ -10,7 +10,7 @@
 namespace qs {
 
 struct hot_zone {
-    char label[markup_shown_text_max]; // room for a link's shown text and its zero
+    char label[markup_shown_text_max + 1]; // room for a link's shown text and its zero
     int16_t first_column;
     int16_t first_row;
     int16_t last_column;
@@ -18,12 +18,12 @@ struct hot_zone {
     hot_zone *next; // the zone added before this one
 };
 
-// Pushes a zone on the list and forgets the last click; a label of 30
-// characters or more keeps its first 29. Inside the top window, columns count
-// from 0 at the first cell inside the frame and rows from 0 at the top frame
-// line; elsewhere they are screen cells. Out of memory: shows "Memory
-// Allocation Error", restores the terminal, prints the message and ends the
-// program (status 1).
+// Pushes a zone on the list and forgets the last click; a label longer than
+// a link's shown text may be (markup_shown_text_max) keeps its first
+// characters. Inside the top window, columns count from 0 at the first cell
+// inside the frame and rows from 0 at the top frame line; elsewhere they are
+// screen cells. Out of memory: shows "Memory Allocation Error", restores the
+// terminal, prints the message and ends the program (status 1).
 void zone_add(const char *label, int first_column, int last_column, int first_row, int last_row);
 // Frees every zone and forgets the last click.
 void zone_clear();

@@ -1,9 +1,13 @@
 // A small program for checking the console's terminal backend in a real
 // terminal (the terminal end-to-end tests run it in tmux):
 //   console_demo keys LOG    logs every key read (con_read_key), one a line; q ends
-//   console_demo poll LOG    the same, polling con_key_waiting as the library does
+//   console_demo poll LOG    the same, polling con_key_waiting
+//   console_demo wait LOG    the same, sleeping in con_wait_input between looks
+//                            (con_key_ready) as the help display does
 //   console_demo mouse LOG   logs the mouse driver's reset and every state read
 //                            ("b buttons x y"), and keys ("k code"); q ends
+//   console_demo mouse-wait LOG  the same, sleeping in con_wait_input between
+//                            looks
 //   console_demo glyphs      all 256 characters and a band of colours; a key ends
 //   console_demo crash       waits for a key, then crashes (SIGSEGV)
 // Every mode draws a frame and a title first, so the screen can be checked.
@@ -50,16 +54,20 @@ static void show_code(const char *text)
     con_printf("%-40s", text);
 }
 
-static int keys(bool polling)
+enum class key_wait { read, poll, sleep };
+
+static int keys(key_wait how)
 {
-    frame(polling ? " keys (polling) " : " keys ");
+    frame(how == key_wait::poll ? " keys (polling) " : how == key_wait::sleep ? " keys (waiting) " : " keys ");
     for (;;) {
-        int code;
-        if (polling) {
+        if (how == key_wait::poll) {
             while (!con_key_waiting()) {
             }
+        } else if (how == key_wait::sleep) {
+            while (!con_key_ready())
+                con_wait_input(false);
         }
-        code = con_read_key();
+        int code = con_read_key();
         char text[32];
         std::snprintf(text, sizeof text, "%d", code);
         log_line(text);
@@ -69,9 +77,9 @@ static int keys(bool polling)
     }
 }
 
-static int mouse()
+static int mouse(bool sleeping)
 {
-    frame(" mouse ");
+    frame(sleeping ? " mouse (waiting) " : " mouse ");
     con_registers regs = {0, 0, 0, 0};
     con_interrupt(0x33, &regs);
     char text[64];
@@ -92,7 +100,7 @@ static int mouse()
             log_line(text);
             show_code(text);
         }
-        if (con_key_waiting()) {
+        if (sleeping ? con_key_ready() : con_key_waiting()) {
             int code = con_read_key();
             std::snprintf(text, sizeof text, "k %d", code);
             log_line(text);
@@ -103,6 +111,8 @@ static int mouse()
                 regs = {2, 0, 0, 0};
                 con_interrupt(0x33, &regs);
             }
+        } else if (sleeping) {
+            con_wait_input(true);
         }
     }
     regs = {2, 0, 0, 0};
@@ -149,7 +159,7 @@ static int crash()
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fputs("usage: console_demo keys|poll|mouse|glyphs|crash [LOG]\n", stderr);
+        std::fputs("usage: console_demo keys|poll|wait|mouse|mouse-wait|glyphs|crash [LOG]\n", stderr);
         return 2;
     }
     if (argc > 2)
@@ -161,11 +171,15 @@ int main(int argc, char **argv)
     const char *mode = argv[1];
     int status = 2;
     if (std::strcmp(mode, "keys") == 0)
-        status = keys(false);
+        status = keys(key_wait::read);
     else if (std::strcmp(mode, "poll") == 0)
-        status = keys(true);
+        status = keys(key_wait::poll);
+    else if (std::strcmp(mode, "wait") == 0)
+        status = keys(key_wait::sleep);
     else if (std::strcmp(mode, "mouse") == 0)
-        status = mouse();
+        status = mouse(false);
+    else if (std::strcmp(mode, "mouse-wait") == 0)
+        status = mouse(true);
     else if (std::strcmp(mode, "glyphs") == 0)
         status = glyphs();
     else if (std::strcmp(mode, "crash") == 0)

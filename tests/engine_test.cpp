@@ -481,8 +481,8 @@ TEST_F(RenderTest, DamagedAndOverlongMarkup)
         {"~KEY~ and \"quoted\"~ rest\n", "quoted rest", {{"KEY~", "quoted"}}},
         {"~ABCDEFGHIJKLMNOPQRSTUVWXYZ~\n", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
          {{"ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}}},
-        {"~K\"123456789012345678901234567890123\"~!\n", "12345678901234567890123456789!",
-         {{"K", "12345678901234567890123456789"}}},
+        {"~K\"123456789012345678901234567890123\"~!\n", "123456789012345678901234567890!",
+         {{"K", "123456789012345678901234567890"}}},
         {"~~ empty\n", " empty", {{"", ""}}},
     };
     for (const auto &c : cases) {
@@ -558,6 +558,45 @@ TEST_F(EngineTest, LinkSelectionWrapsAround)
     EXPECT_EQ(attr_at(rec.shots[5].cells, 12, 5), selected_attr);
 }
 
+TEST_F(EngineTest, FamiliarKeysTurnPagesPickLinksAndLeave)
+{
+    // Three pages, the links on the first.
+    open({{"INDEX", "~A~ ~B~ ~C~\n" + lines(40)}});
+    const struct {
+        int scan, code; // scan 0: an ASCII key
+        const char *label, *link;
+        bool beeps;
+    } steps[] = {
+        {0, 9, "Page 1 of 3", "B", false},     // Tab
+        {0, 9, "Page 1 of 3", "C", false},
+        {0, 9, "Page 1 of 3", "A", false},     // round to the first
+        {0x0F, 0, "Page 1 of 3", "C", false},  // Shift-Tab
+        {0, ' ', "Page 2 of 3", "", false},    // Space
+        {0x4F, 0, "Page 3 of 3", "", false},   // End
+        {0x4F, 0, "Page 3 of 3", "", true},    // already there
+        {0, ' ', "Page 3 of 3", "", true},     // no next page
+        {0x47, 0, "Page 1 of 3", "A", false},  // Home
+        {0x47, 0, "Page 1 of 3", "A", true},   // already there
+    };
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const auto &s : steps) {
+        if (s.scan)
+            extended(s.scan);
+        else
+            key(s.code);
+        snap();
+        for (int shots = s.beeps ? 2 : 1; shots > 0; --shots)
+            expected.emplace_back(s.label, s.link);
+    }
+    key('q');
+    snap(); // never read: q has left
+    EXPECT_EQ(show("INDEX"), 2u);
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const auto &s : rec.shots)
+        seen.emplace_back(label(s), s.current_link);
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(EngineTest, RefusedKeysBeepThroughTheHostCallback)
 {
     open({{"INDEX", "no links here\n"}, {"TWO", lines(20)}});
@@ -566,8 +605,8 @@ TEST_F(EngineTest, RefusedKeysBeepThroughTheHostCallback)
     pgdn();
     enter();
     alt_f1();
-    key('q');
-    key(9);
+    key('z');
+    key(1); // Ctrl-A
     up();
     down();
     left();
@@ -728,6 +767,28 @@ TEST_F(EngineTest, ClicksOnKeyBarFooterAndLinks)
     EXPECT_EQ(page_line(rec.shots[10], 1), padded("In A: INDEX"));
     EXPECT_EQ(page_line(rec.shots[11], 1), padded("In A: INDEX")) << "the beep of an empty click";
     EXPECT_FALSE(con_headless_pointer_shown()) << "the pointer is hidden after the loop";
+}
+
+TEST_F(EngineTest, ShownTextOfThirtyCharactersIsDrawnAndClickedWhole)
+{
+    const std::string shown = "displaying value of a symbolic";
+    ASSERT_EQ(shown.size(), 30u);
+    open({{"INDEX", "See ~T\"" + shown + "\"~ now\n"}, {"T", "In T\n"}}, true);
+    snap();
+    click(41, 5); // the blank after the link: beep
+    click(40, 5); // the link's last character: followed
+    snap();
+    esc();
+    show("INDEX");
+    ASSERT_EQ(rec.shots.size(), 3u);
+    const snapshot &first = rec.shots[0];
+    EXPECT_EQ(page_line(first, 1), padded("See " + shown + " now"));
+    EXPECT_EQ(first.current_link, shown);
+    for (int column = 11; column <= 40; ++column)
+        EXPECT_EQ(attr_at(first.cells, column, 5), selected_attr) << column;
+    EXPECT_EQ(attr_at(first.cells, 41, 5), text_attr);
+    EXPECT_EQ(page_line(rec.shots[1], 1), padded("See " + shown + " now"));
+    EXPECT_EQ(page_line(rec.shots[2], 1), padded("In T"));
 }
 
 TEST_F(EngineTest, RightClickLeaves)

@@ -234,6 +234,11 @@ TEST_F(MouseTest, KeysGiveTheirCodes)
         {0, 13, input_enter},
         {0, 27, input_esc},
         {0, 'q', 'q'},
+        {0, 9, input_tab},
+        {0, ' ', input_space},
+        {0x0F, 0, input_shift_tab},
+        {0x47, 0, input_home},
+        {0x4F, 0, input_end},
         {0x48, 0, input_up},
         {0x49, 0, input_pgup},
         {0x4B, 0, input_left},
@@ -249,6 +254,23 @@ TEST_F(MouseTest, KeysGiveTheirCodes)
             con_script_key(x.code);
         EXPECT_EQ(input_get(), x.expected) << x.scan << " " << x.code;
     }
+}
+
+TEST_F(MouseTest, InputWaitGivesTheNextCodeAndEscOnceTheScriptIsUsedUp)
+{
+    zone_add("z", 1, 80, 12, 12);
+    press(1, 30, 12);
+    press(1, 30, 12); // still held: nothing to give yet
+    press(0, 31, 12);
+    con_script_key('x');
+    press(2, 5, 5);
+    press(0, 5, 5);
+    EXPECT_EQ(input_wait(), input_click);
+    EXPECT_EQ(zone_last_click().column, 31);
+    EXPECT_EQ(input_wait(), 'x');
+    EXPECT_EQ(input_wait(), input_esc) << "the right click";
+    EXPECT_EQ(input_wait(), input_esc) << "nothing left: headless never waits";
+    EXPECT_EQ(con_headless_pending(), 0u);
 }
 
 TEST_F(MouseTest, WithoutTheMouseOnlyTheKeyboardIsRead)
@@ -299,12 +321,12 @@ TEST_F(MouseTest, ZoneIsHitOnlyOnItsFirstRow)
     EXPECT_EQ(zone_hit(), nullptr);
 }
 
-TEST_F(MouseTest, LongLabelsKeepTwentyNineCharacters)
+TEST_F(MouseTest, LongLabelsKeepThirtyCharacters)
 {
     const std::string base = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
     const struct {
         std::size_t length, kept;
-    } cases[] = {{0, 0}, {1, 1}, {29, 29}, {30, 29}, {45, 29}};
+    } cases[] = {{0, 0}, {1, 1}, {29, 29}, {30, 30}, {31, 30}, {45, 30}};
     for (const auto &x : cases) {
         std::string label = base.substr(0, x.length);
         zone_record_click(7, 9); // forgotten by the next zone_add

@@ -1,15 +1,63 @@
 // qsview: shows one help file from the command line.
-//   qsview HELPFILE [TOPIC]
-// TOPIC counts only as the last of exactly two arguments; INDEX otherwise.
-// Exit status 0 once the help display has ended, 1 when the arguments are
-// missing or the help file cannot be opened.
+//   qsview [--] HELPFILE [TOPIC]
+//   qsview --help | --version
+// TOPIC counts only as the last of exactly two operands; INDEX otherwise.
+// Exit status 0 once the help display has ended (or after --help and
+// --version), 1 when the arguments are missing or the help file cannot be
+// opened, 2 for an unknown option.
 #include <cstdio>
+#include <cstring>
 
 #include "engine/help.h"
 #include "format/markup.h"
+#include "quillscope.h"
 #include "screen/console.h"
 
 using namespace qs;
+
+static const char usage_text[] =
+    "Usage: qsview [OPTIONS] HELPFILE [TOPIC]\n"
+    "Shows the help file HELPFILE at TOPIC (INDEX when no topic is named).\n"
+    "\n"
+    "      --help        show this help\n"
+    "      --version     show the version\n"
+    "\n"
+    "Keys: arrows, Tab and Shift-Tab pick a link, Enter follows it; PgUp, PgDn,\n"
+    "Space, Home and End turn pages; Alt-F1 or Backspace goes back; Esc or q\n"
+    "leaves.\n"
+    "Exit status: 0 shown, 1 no help file named or it cannot be opened,\n"
+    "2 a wrong option.\n";
+
+enum parse_result { parse_show, parse_help, parse_version, parse_wrong };
+
+// Options may stand anywhere; "--" ends them, and "-" alone is a file name.
+// What is left are the operands, moved to the front of argv; their count in
+// *operands.
+static parse_result parse_command_line(int argc, char **argv, int *operands, bool *options)
+{
+    bool options_end = false;
+    *operands = 0;
+    *options = false;
+    for (int i = 1; i < argc; ++i) {
+        char *arg = argv[i];
+        if (options_end || arg[0] != '-' || arg[1] == '\0') {
+            argv[1 + (*operands)++] = arg;
+            continue;
+        }
+        *options = true;
+        if (std::strcmp(arg, "--") == 0) {
+            options_end = true;
+        } else if (std::strcmp(arg, "--help") == 0) {
+            return parse_help;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            return parse_version;
+        } else {
+            std::fprintf(stderr, "qsview: unknown option %s\n", arg);
+            return parse_wrong;
+        }
+    }
+    return parse_show;
+}
 
 // The beep for refused keys: a short 500 Hz tone (the terminal's bell).
 static void viewer_beep()
@@ -21,7 +69,27 @@ static void viewer_beep()
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
+    int operands = 0;
+    bool options = false;
+    switch (parse_command_line(argc, argv, &operands, &options)) {
+    case parse_show:
+        break;
+    case parse_help:
+        std::fputs(usage_text, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case parse_version:
+        std::printf("qsview (QuillScope) %s\n", qs_version());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case parse_wrong:
+        std::fputs(usage_text, stderr);
+        return 2;
+    }
+    if (operands < 1) {
+        if (options) {
+            std::fputs("qsview: a help file must be named\n", stderr);
+            std::fputs(usage_text, stderr);
+            return 2;
+        }
         std::puts("Usage: QSVIEW HELPFILE TOPIC\n");
         return 1;
     }
@@ -33,7 +101,7 @@ int main(int argc, char **argv)
         std::printf("Unable to Open File: %s\n", path);
         return 1;
     }
-    const char *topic = argc == 3 ? argv[2] : markup_index_topic;
+    const char *topic = operands == 2 ? argv[2] : markup_index_topic;
 
     con_text_background(1);
     con_clear();

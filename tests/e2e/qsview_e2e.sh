@@ -320,6 +320,28 @@ if ! timeout 10 "$qsview" "$guide" </dev/null >"$work/out.txt" 2>&1; then
     failed=1
 fi
 
+# Options, as command-line users expect them: --help and --version on
+# standard output with status 0, an unknown option a usage error (status 2,
+# standard error only), and "--" before a file name that starts with "-".
+# matches FILE PATTERN: FILE has a line matching PATTERN, or is empty for "".
+matches() { if [ -z "$2" ]; then [ ! -s "$1" ]; else grep -Eq -- "$2" "$1"; fi; }
+option_case() { # ARGUMENTS STATUS STDOUT-PATTERN STDERR-PATTERN
+    local status
+    # shellcheck disable=SC2086
+    "$qsview" $1 </dev/null >"$work/out.txt" 2>"$work/err.txt"
+    status=$?
+    if [ "$status" != "$2" ] || ! matches "$work/out.txt" "$3" || ! matches "$work/err.txt" "$4"; then
+        echo "qsview_e2e: qsview $1 gave status $status, out '$(head -c 200 "$work/out.txt")', err '$(head -c 200 "$work/err.txt")'"
+        failed=1
+    fi
+}
+option_case "--help" 0 "^Usage: qsview \[OPTIONS\] HELPFILE \[TOPIC\]$" ""
+option_case "--version" 0 "^qsview \(QuillScope\) [0-9]+\.[0-9]+\.[0-9]+$" ""
+option_case "-x $guide" 2 "" "^qsview: unknown option -x$"
+option_case "$guide --bad" 2 "" "^Usage: qsview"
+option_case "--" 2 "" "^qsview: a help file must be named$"
+option_case "-- -missing.hlp" 1 "^Unable to Open File: -missing.hlp$" ""
+
 if [ "$failed" = 0 ]; then
     echo "qsview_e2e: pass"
     exit 0

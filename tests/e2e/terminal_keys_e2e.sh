@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Keys through the terminal backend in tmux, read with con_read_key and with
-# the polling of con_key_waiting: cursor keys in both forms, paging, Home and
+# Keys through the terminal backend in tmux, read with con_read_key, with the
+# polling of con_key_waiting and with the sleep of con_wait_input (which must
+# wake for the end of a lone Esc's wait by itself): cursor keys in both forms, paging, Home and
 # End, Backspace as DEL, Enter, Esc alone (told apart from a sequence), Alt-F1
 # as tmux sends it and in every other form terminals send, Ctrl-S that must
 # not freeze the output. Each key must come out as its PC code.
@@ -31,7 +32,7 @@ press() {
     [ "$got" = "$want" ] || fail "$mode: keys '$*' gave '$got', want '$want'"
 }
 
-for mode in keys poll; do
+for mode in keys poll wait; do
     open_pane C.UTF-8
     rm -f "$log"
     run_command xterm-256color "$demo $mode $log"

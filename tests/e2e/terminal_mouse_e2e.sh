@@ -5,6 +5,8 @@
 # a cell); left, right and middle buttons; SGR reports and the older encoding;
 # the wheel turns pages. Mouse reports are requested only while the program
 # uses the mouse: off a while after it hides the pointer, and off at the end.
+# The same with a program that sleeps in con_wait_input between reads, which
+# must wake for both reports of a click and for turning the reports off.
 # A terminal without a mouse gets a reset that answers no buttons.
 # Usage: bash terminal_mouse_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
@@ -33,15 +35,16 @@ send_expect() {
 
 hex() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' '  '; }
 
-for term in xterm-256color screen; do
+for run in "xterm-256color mouse" "screen mouse" "xterm-256color mouse-wait"; do
+    read -r term mode <<<"$run"
     open_pane C.UTF-8
     rm -f "$log"
-    run_command "$term" "$demo mouse $log"
-    wait_file_line "$log" '^reset' 5 || fail "$term: no reset"
-    [ "$(head -1 "$log")" = "reset 1 3" ] || fail "$term: reset gave '$(head -1 "$log")'"
-    wait_file_line "$log" '^b 0 ' 5 || fail "$term: no first read"
-    [ "$(tm display -p -t main '#{mouse_any_flag}')" = 1 ] || fail "$term: mouse reports not requested"
-    [ "$(tm display -p -t main '#{mouse_sgr_flag}')" = 1 ] || fail "$term: SGR reports not requested"
+    run_command "$term" "$demo $mode $log"
+    wait_file_line "$log" '^reset' 5 || fail "$run: no reset"
+    [ "$(head -1 "$log")" = "reset 1 3" ] || fail "$run: reset gave '$(head -1 "$log")'"
+    wait_file_line "$log" '^b 0 ' 5 || fail "$run: no first read"
+    [ "$(tm display -p -t main '#{mouse_any_flag}')" = 1 ] || fail "$run: mouse reports not requested"
+    [ "$(tm display -p -t main '#{mouse_sgr_flag}')" = 1 ] || fail "$run: SGR reports not requested"
     # SGR: a left click at cell (10, 5) in one burst, then right and middle.
     send_expect "b 1 72 32,b 0 72 32" $(hex $'\e[<0;10;5M\e[<0;10;5m')
     send_expect "b 2 0 0,b 0 0 0" $(hex $'\e[<2;1;1M\e[<2;1;1m')
@@ -53,9 +56,9 @@ for term in xterm-256color screen; do
     # Hiding the pointer turns the reports off a little later.
     send_expect "k 104" 68
     sleep 1.5
-    [ "$(tm display -p -t main '#{mouse_any_flag}')" = 0 ] || fail "$term: mouse reports still on after hiding"
+    [ "$(tm display -p -t main '#{mouse_any_flag}')" = 0 ] || fail "$run: mouse reports still on after hiding"
     send_expect "k 113" 71
-    check_terminal_restored "$term"
+    check_terminal_restored "$run"
 done
 # A terminal that reports no mouse: reset answers 0 buttons, nothing requested.
 open_pane C.UTF-8

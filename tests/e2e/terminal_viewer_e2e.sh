@@ -3,8 +3,8 @@
 # it and in the Esc-prefixed forms, Backspace going back too, a sequence never
 # taken for Esc while a lone Esc leaves at once, the wheel turning pages, a
 # resize below 80 x 23 and back, a help file whose text holds escape
-# sequences and control bytes (shown as glyphs), and SIGTERM and Ctrl-C
-# leaving a sane terminal.
+# sequences and control bytes (shown as glyphs), Tab, Shift-Tab, Home, End,
+# Space and q, and SIGTERM and Ctrl-C leaving a sane terminal.
 # Usage: bash terminal_viewer_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
 name=terminal_viewer
@@ -68,6 +68,30 @@ wait_screen "ESC-Exit" 3 || fail "the key bar did not come back"
 tm send-keys -t main Escape
 check_terminal_restored "Esc"
 [ "$(status_of_command)" = 0 ] || fail "Esc: status $(status_of_command)"
+
+# The familiar keys: Shift-Tab and Tab pick links, End, Home and Space turn
+# pages, q leaves. The display keeps only the last of the keys waiting, so a
+# key that only moves the selection gets time of its own before Enter.
+start_viewer "$guide"
+# From the first link: Shift-Tab goes round to the page's last, Tab to the second.
+for pick in "BTab Help inside your own program" "Tab Writing a help source"; do
+    read -r key title <<<"$pick"
+    tm send-keys -t main "$key"
+    sleep 0.3
+    tm send-keys -t main Enter
+    expect_title "$title" "$key"
+    tm send-keys -t main BSpace
+    expect_title "The QuillScope Guide" "back after $key"
+done
+tm send-keys -t main End
+expect_page 2 "End"
+tm send-keys -t main Home
+expect_page 1 "Home"
+tm send-keys -t main Space
+expect_page 2 "Space"
+tm send-keys -t main q
+check_terminal_restored "q"
+[ "$(status_of_command)" = 0 ] || fail "q: status $(status_of_command)"
 
 # Escape sequences and control bytes in a help file's text are glyphs.
 printf '.INDEX\nClear: \033[2J Red: \033[31mRED\033[0m\nTitle: \033]0;pwned\007\nSO: \016 G0: \033(0lqk\033(B End\n' >"$work/escapes.src"
