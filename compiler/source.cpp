@@ -3,12 +3,10 @@
 #include "format/markup.h"
 #include "screen/term_writer.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,51 +93,11 @@ source_encoding source_encoding_of(const unsigned char *bytes, std::size_t n)
     return scan_utf8(bytes, n, true, &multi_byte) >= 0 && multi_byte ? source_utf8 : source_bytes;
 }
 
-// source_encoding_of for the regular file open at descriptor, size bytes,
-// looked at through a window of memory mapped in turn onto each part of it,
-// so that its bytes are not copied and memory does not grow with its size.
-// -1 when the file cannot be mapped.
-static int detect_mapped(int descriptor, off_t size)
-{
-    constexpr off_t window = 4 * 1024 * 1024;
-    const off_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
-    bool multi_byte = false;
-    off_t position = 0; // the next byte to look at; a window starts at its page
-    for (;;) {
-        off_t base = position - position % page;
-        std::size_t length = static_cast<std::size_t>(std::min(window, size - base));
-        bool last = base + static_cast<off_t>(length) == size;
-        void *mapped = nullptr;
-        if (length > 0 && (mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor, base)) == MAP_FAILED)
-            return -1;
-        const unsigned char *bytes = static_cast<const unsigned char *>(mapped) + (position - base);
-        std::size_t n = length - static_cast<std::size_t>(position - base);
-        if (const void *stop = n > 0 ? std::memchr(bytes, markup_end_of_file, n) : nullptr) {
-            n = static_cast<std::size_t>(static_cast<const unsigned char *>(stop) - bytes);
-            last = true;
-        }
-        long used = scan_utf8(bytes, n, last, &multi_byte);
-        if (mapped)
-            munmap(mapped, length);
-        if (used < 0)
-            return source_bytes;
-        if (last)
-            return multi_byte ? source_utf8 : source_bytes;
-        position += used; // a character cut by the window's end is looked at again whole
-    }
-}
-
 // source_encoding_of for the file open at descriptor, read in pieces into
 // buffer (scratch room). A file that cannot be read at an offset (a pipe) is
 // taken as code page 437 bytes.
 static source_encoding detect_encoding(int descriptor, unsigned char *buffer)
 {
-    struct stat status;
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-        int mapped = detect_mapped(descriptor, status.st_size);
-        if (mapped >= 0)
-            return static_cast<source_encoding>(mapped);
-    }
     bool multi_byte = false;
     std::size_t kept = 0; // the start of a character cut by the end of a read
     off_t offset = 0;

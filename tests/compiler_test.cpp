@@ -659,8 +659,8 @@ TEST_F(Passes, ReaderDecodesUtf8SourcesIntoCodePage437)
     }
 }
 
-// Detection looks at a large file through windows of a few megabytes: a
-// character cut by a window's end, and bytes far into the file, still count.
+// Detection reads the whole file in pieces: a character cut by a piece's
+// end, and bytes far into the file, still count.
 TEST_F(Passes, EncodingIsDetectedAcrossTheWholeFile)
 {
     const std::size_t mb = 1024 * 1024;
