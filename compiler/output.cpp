@@ -12,7 +12,12 @@
 
 namespace qs {
 
-constexpr std::size_t output_buffer_size = 64 * 1024;
+constexpr std::size_t output_buffer_size = 256 * 1024;
+
+// The file's stdio buffer: given as a block of our own, since the C library
+// ignores the size asked for when it is left to allocate one, and writes a
+// page at a time.
+static char output_buffer[output_buffer_size];
 
 static struct {
     std::FILE *file;
@@ -125,7 +130,7 @@ std::FILE *output_open(const char *path)
         remove_temporary();
         return nullptr;
     }
-    setvbuf(file, nullptr, _IOFBF, output_buffer_size);
+    setvbuf(file, output_buffer, _IOFBF, sizeof output_buffer);
     output.file = file;
     output.direct = false;
     return file;

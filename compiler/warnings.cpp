@@ -290,13 +290,10 @@ void warn_line(const char *line, std::size_t length)
                 }
                 header_kept_as_text(line + i, length - i);
             }
-            {
-                const void *line_feed = std::memchr(line + i, markup_line_feed, length - i);
-                taken = line_feed ? static_cast<std::size_t>(static_cast<const char *>(line_feed) - (line + i)) + 1
-                                  : length - i;
-                add_text(line + i, taken);
-                state.after_line_feed = line[i + taken - 1] == markup_line_feed;
-            }
+            // The rest of the line: a line feed can only be its last byte.
+            taken = length - i;
+            add_text(line + i, taken);
+            state.after_line_feed = line[length - 1] == markup_line_feed;
             break;
         }
         if (taken > 0) {

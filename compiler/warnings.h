@@ -17,7 +17,8 @@ namespace qs {
 // Forgets the source read so far: the check pass calls it before its first line.
 void warn_reset();
 // Follows one line as the check pass reads it (at most 79 characters, its
-// line feed included, a header line not yet cut): length bytes at line.
+// line feed included, a header line not yet cut): length bytes at line, a
+// line feed only as the last of them.
 void warn_line(const char *line, std::size_t length);
 // A character of a UTF-8 source that code page 437 lacks, stored as '?' on
 // the given source line (a compiler/source.h source_unmapped_fn).
