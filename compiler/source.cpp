@@ -93,12 +93,36 @@ source_encoding source_encoding_of(const unsigned char *bytes, std::size_t n)
     return scan_utf8(bytes, n, true, &multi_byte) >= 0 && multi_byte ? source_utf8 : source_bytes;
 }
 
+namespace {
+
+// Counts the lines that begin with '.' in bytes handed over piece by piece.
+struct header_counter {
+    long count = 0;
+    bool after_line_feed = true; // the first byte starts a line
+
+    void add(const unsigned char *bytes, std::size_t n)
+    {
+        if (n == 0)
+            return;
+        count += after_line_feed && bytes[0] == markup_header;
+        for (std::size_t i = 0; (i += source_find_header_break(bytes + i, n - i)) < n; ++i)
+            ++count;
+        after_line_feed = bytes[n - 1] == markup_line_feed;
+    }
+};
+
+} // namespace
+
 // source_encoding_of for the file open at descriptor, read in pieces into
 // buffer (scratch room). A file that cannot be read at an offset (a pipe) is
-// taken as code page 437 bytes.
-static source_encoding detect_encoding(int descriptor, unsigned char *buffer)
+// taken as code page 437 bytes. Counts the header lines on the way
+// (source_count_headers) into *headers when it reads to the source's end,
+// else sets it to -1.
+static source_encoding detect_encoding(int descriptor, unsigned char *buffer, long *headers)
 {
     bool multi_byte = false;
+    header_counter counter;
+    *headers = -1;
     std::size_t kept = 0; // the start of a character cut by the end of a read
     off_t offset = 0;
     for (;;) {
@@ -114,11 +138,15 @@ static source_encoding detect_encoding(int descriptor, unsigned char *buffer)
             n = static_cast<std::size_t>(stop - buffer);
             last = true;
         }
+        // The bytes kept from the last read are the start of a character, never a line's.
+        counter.add(buffer + kept, n > kept ? n - kept : 0);
         long used = scan_utf8(buffer, n, last, &multi_byte);
         if (used < 0)
             return source_bytes;
-        if (last)
+        if (last) {
+            *headers = counter.count;
             return multi_byte ? source_utf8 : source_bytes;
+        }
         kept = n - static_cast<std::size_t>(used);
         std::memmove(buffer, buffer + used, kept);
     }
@@ -133,6 +161,7 @@ bool source_open(source_file *source, const char *path)
     source->error = 0;
     source->encoding = source_bytes;
     source->unmapped = nullptr;
+    source->headers = -1;
     start_decoding(source);
     int descriptor = open(path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
@@ -143,7 +172,7 @@ bool source_open(source_file *source, const char *path)
         return false;
     }
     source->descriptor = descriptor;
-    source->encoding = detect_encoding(descriptor, source->buffer);
+    source->encoding = detect_encoding(descriptor, source->buffer, &source->headers);
     return true;
 }
 
@@ -157,6 +186,7 @@ bool source_reopen(source_file *copy, const source_file *original)
     copy->ended = false;
     copy->error = 0;
     copy->encoding = original->encoding;
+    copy->headers = original->headers;
     copy->unmapped = nullptr;
     start_decoding(copy);
     struct stat first, second;
@@ -206,19 +236,20 @@ std::size_t source_find_header_break(const unsigned char *bytes, std::size_t n)
 
 long source_count_headers(const source_file *source)
 {
+    if (source->headers >= 0)
+        return source->headers;
     constexpr std::size_t room = 256 * 1024;
     auto *bytes = static_cast<unsigned char *>(std::malloc(room));
     if (!bytes)
         return -1;
-    long count = 0;
-    bool after_line_feed = true; // the first byte starts a line
+    header_counter counter;
     off_t offset = 0;
     for (;;) {
         ssize_t got = pread(source->descriptor, bytes, room, offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            count = -1;
+            counter.count = -1;
             break;
         }
         std::size_t n = static_cast<std::size_t>(got);
@@ -227,18 +258,13 @@ long source_count_headers(const source_file *source)
             n = static_cast<std::size_t>(stop - bytes);
             last = true;
         }
-        if (n > 0) {
-            count += after_line_feed && bytes[0] == markup_header;
-            for (std::size_t i = 0; (i += source_find_header_break(bytes + i, n - i)) < n; ++i)
-                ++count;
-            after_line_feed = bytes[n - 1] == '\n';
-        }
+        counter.add(bytes, n);
         if (last)
             break;
         offset += got;
     }
     std::free(bytes);
-    return count;
+    return counter.count;
 }
 
 void source_close(source_file *source)
