@@ -144,14 +144,35 @@ void add_clean(text32 &out, char32_t c)
         out += c;
 }
 
-// The Markdown as clean UTF-8 (see add_clean) for md4c.
+// A block of metadata at the start of a file, between two lines of three
+// hyphens, as static site generators read it: left out.
+std::size_t front_matter_end(const std::string &bytes)
+{
+    std::size_t start = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    if (bytes.compare(start, 4, "---\n") != 0 && bytes.compare(start, 5, "---\r\n") != 0)
+        return 0;
+    for (std::size_t line = bytes.find('\n', start) + 1; line < bytes.size();) {
+        std::size_t end = bytes.find('\n', line);
+        std::string text = bytes.substr(line, end == std::string::npos ? std::string::npos : end - line);
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        if (text == "---" || text == "...")
+            return end == std::string::npos ? bytes.size() : end + 1;
+        if (end == std::string::npos)
+            break;
+        line = end + 1;
+    }
+    return 0;
+}
+
+// The Markdown as clean UTF-8 (see add_clean) for md4c, without its front matter.
 std::string clean_markdown(const std::string &bytes)
 {
     text32 text;
     text.reserve(bytes.size());
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
+    for (std::size_t i = front_matter_end(bytes); i < n;) {
         char32_t c;
         int length = decode_one(p + i, n - i, &c);
         if (length == 0) {
@@ -1308,6 +1329,8 @@ void write_topic(document *doc, topic &t, std::string &out)
 void add_contents(render &r)
 {
     document *doc = r.doc;
+    if (doc->topics.size() == 1)
+        return; // INDEX is the only topic
     r.topic = 0;
     r.containers.clear();
     r.lists.clear();
