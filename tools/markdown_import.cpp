@@ -32,6 +32,9 @@ constexpr char32_t tilde_stand_in = U'\u2248'; // the markup cannot show a tilde
 constexpr char32_t cut_mark = U'\u00BB';       // a folded code line, a cut table cell or row
 constexpr char32_t quote_bar = U'\u2502';
 constexpr int link_markup = 4;         // tilde, two quotes, tilde around a link's name and text
+// The checker takes 30 characters of shown text, but the viewer keeps a
+// shown text with its zero byte in 30 bytes and draws only 29 of them.
+constexpr std::size_t shown_max = markup_shown_text_max - 1;
 
 struct piece {
     enum kind_t { word, space, link, line_break } kind;
@@ -674,13 +677,14 @@ text32 shown_text(const text32 &text)
     return out;
 }
 
-// A link to keyword shown as text: at most 30 characters stand in the link
-// (cut at a blank where one is near), the rest follows as plain text.
+// A link to keyword shown as text: what the viewer draws of a shown text
+// stands in the link (cut at a blank where one is near), the rest follows as
+// plain text.
 void add_link(pieces &out, const std::string &keyword, const text32 &text)
 {
     text32 shown = shown_text(text);
     text32 rest;
-    std::size_t max = static_cast<std::size_t>(markup_shown_text_max);
+    std::size_t max = shown_max;
     if (shown.size() > max) {
         std::size_t cut = shown.rfind(U' ', max);
         if (cut == text32::npos || cut < max / 2) {
