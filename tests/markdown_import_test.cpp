@@ -126,8 +126,7 @@ TEST(MarkdownImport, LinksBetweenFilesGoToTheirTopics)
                                   {"docs/b.md", "Intro of b.\n# B\n## Far away\n"}});
     EXPECT_TRUE(has_lines(source, "~B\"Other\"~, ~FAR_AWAY\"deep\"~, up <../x.md>")) << source;
     // The second file's text before its first heading is a topic of its own
-    // (where a link to the file goes),
-    // listed in the one INDEX.
+    // (where a link to the file goes), listed in the one INDEX.
     EXPECT_TRUE(has_lines(source, ".B\nb.md\n════\n\nIntro of b.")) << source;
     EXPECT_TRUE(has_lines(source, "~B\"b.md\"~\n  ~B_2\"B\"~\n    ~FAR_AWAY\"Far away\"~")) << source;
 }
