@@ -6,6 +6,7 @@
 #include "compiler/checker.h"
 #include "compiler/driver.h"
 #include "compiler/source.h"
+#include "fuzz/scratch_directory.h"
 #include "tools/markdown_import.h"
 
 #include <cstdint>
@@ -18,36 +19,12 @@
 
 using namespace qs;
 
-static std::string directory;
 static source_file source;
-
-static void remove_directory()
-{
-    unlink((directory + "/help.src").c_str());
-    unlink((directory + "/help.hlp").c_str());
-    rmdir(directory.c_str());
-}
-
-static bool set_up()
-{
-    char pattern[] = "/tmp/qs_markdown_fuzz_XXXXXX";
-    if (!mkdtemp(pattern))
-        return false;
-    directory = pattern;
-    std::atexit(remove_directory);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-        std::fflush(stdout);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    return true;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool ready = set_up();
-    if (!ready)
+    const std::string &directory = fuzz_scratch_directory("/tmp/qs_markdown_fuzz_XXXXXX");
+    if (directory.empty())
         std::abort();
     std::string bytes(reinterpret_cast<const char *>(data), size);
     std::vector<import_file> files;

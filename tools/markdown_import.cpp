@@ -1123,20 +1123,16 @@ int render_leave(MD_BLOCKTYPE type, void *, void *data)
         break;
     case MD_BLOCK_H:
         r->emit_heading(r->current_heading->level, r->current_heading->opens_topic);
-        r->at = leaf::none;
         break;
     case MD_BLOCK_CODE:
         r->emit_code();
-        r->at = leaf::none;
         break;
     case MD_BLOCK_HTML:
         add_words(r->text, strip_tags(r->raw), 0);
         r->flush_paragraph();
-        r->at = leaf::none;
         break;
     case MD_BLOCK_P:
         r->flush_paragraph();
-        r->at = leaf::none;
         break;
     case MD_BLOCK_TH:
     case MD_BLOCK_TD:
@@ -1145,11 +1141,13 @@ int render_leave(MD_BLOCKTYPE type, void *, void *data)
         break;
     case MD_BLOCK_TABLE:
         r->emit_table();
-        r->at = leaf::none;
         break;
     default:
         break;
     }
+    if (type == MD_BLOCK_H || type == MD_BLOCK_CODE || type == MD_BLOCK_HTML || type == MD_BLOCK_P ||
+        type == MD_BLOCK_TABLE)
+        r->at = leaf::none;
     return 0;
 }
 
