@@ -131,8 +131,8 @@ TEST(MarkdownImport, LinksBetweenFilesGoToTheirTopics)
     EXPECT_TRUE(has_lines(source, "~B\"b.md\"~\n  ~B_2\"B\"~\n    ~FAR_AWAY\"Far away\"~")) << source;
 }
 
-// Every stored line: at most 65 characters shown, 78 drawn, none beginning
-// with a full stop unless it is a header, every link whole on its line.
+// Every stored line: at most 65 characters shown, 78 drawn, every link
+// whole on its line.
 TEST(MarkdownImport, EveryLineKeepsTheLimits)
 {
     std::string markdown = "# T\n";
@@ -140,21 +140,28 @@ TEST(MarkdownImport, EveryLineKeepsTheLimits)
         markdown += "[link number " + std::to_string(i) + "](#t) ";
     markdown += "\n\n" + std::string(150, 'w') + "\n\n" + std::string(70, 'e') + "\n\n";
     for (int i = 0; i < 30; ++i)
-        markdown += "... é ";
+        markdown += "... \xC3\xA9 ";
     markdown += "\n\n- - - - - - - - - - - - - - - - > > > > > > deep " + std::string(80, 'z') + "\n";
-    markdown += "\n|" + std::string(40, 'c') + "|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-|\n";
+    for (int i = 0; i < 8; ++i)
+        markdown += " [deep link text number " + std::to_string(i) + "](#t)";
+    markdown += "\n\n|" + std::string(40, 'c') + "|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-|\n";
     for (const std::string &line : lines_of(convert({{"doc.md", markdown}}))) {
         if (line[0] == '.')
             continue;
-        std::size_t shown = characters(line);
-        std::size_t tildes = 0;
-        for (std::size_t at = line.find('~'); at != std::string::npos; at = line.find('~', at + 1))
-            ++tildes;
-        EXPECT_EQ(tildes % 2, 0u) << line;
-        EXPECT_LE(shown, 78u) << line;
-        if (tildes == 0) {
-            EXPECT_LE(shown, 65u) << line;
+        // What the viewer shows: each link as its shown text.
+        std::string shown;
+        for (std::size_t i = 0; i < line.size();) {
+            if (line[i] != '~') {
+                shown += line[i++];
+                continue;
+            }
+            std::size_t open = line.find('"', i), close = line.find('"', open + 1), end = line.find('~', close);
+            ASSERT_NE(end, std::string::npos) << "a link cut across lines: " << line;
+            shown += line.substr(open + 1, close - open - 1);
+            i = end + 1;
         }
+        EXPECT_LE(characters(line), 78u) << line;
+        EXPECT_LE(characters(shown), 65u) << line;
     }
 }
 
