@@ -1370,6 +1370,22 @@ void add_contents(render &r)
     }
 }
 
+using block_fn = int (*)(MD_BLOCKTYPE, void *, void *);
+using span_fn = int (*)(MD_SPANTYPE, void *, void *);
+using text_fn = int (*)(MD_TEXTTYPE, const MD_CHAR *, MD_SIZE, void *);
+
+MD_PARSER parser_of(block_fn enter, block_fn leave, span_fn enter_span, span_fn leave_span, text_fn text)
+{
+    MD_PARSER parser = {};
+    parser.flags = parser_flags;
+    parser.enter_block = enter;
+    parser.leave_block = leave;
+    parser.enter_span = enter_span;
+    parser.leave_span = leave_span;
+    parser.text = text;
+    return parser;
+}
+
 bool parse(const std::string &text, MD_PARSER *parser, void *data)
 {
     return md_parse(text.data(), static_cast<MD_SIZE>(text.size()), parser, data) == 0;
@@ -1392,13 +1408,7 @@ bool import_markdown(const std::vector<import_file> &files, std::string *source)
         doc.files.push_back({});
     texts.resize(doc.files.size());
 
-    MD_PARSER scanner = {};
-    scanner.flags = parser_flags;
-    scanner.enter_block = scan_enter;
-    scanner.leave_block = scan_leave;
-    scanner.enter_span = scan_span;
-    scanner.leave_span = scan_span;
-    scanner.text = scan_text;
+    MD_PARSER scanner = parser_of(scan_enter, scan_leave, scan_span, scan_span, scan_text);
     for (std::size_t f = 0; f < doc.files.size(); ++f) {
         scan s;
         s.file = &doc.files[f];
@@ -1407,13 +1417,7 @@ bool import_markdown(const std::vector<import_file> &files, std::string *source)
     }
     plan_topics(&doc);
 
-    MD_PARSER renderer = {};
-    renderer.flags = parser_flags;
-    renderer.enter_block = render_enter;
-    renderer.leave_block = render_leave;
-    renderer.enter_span = render_enter_span;
-    renderer.leave_span = render_leave_span;
-    renderer.text = render_text;
+    MD_PARSER renderer = parser_of(render_enter, render_leave, render_enter_span, render_leave_span, render_text);
 
     render index;
     index.doc = &doc;
