@@ -11,6 +11,7 @@
 #include "compiler/source.h"
 #include "format/lzw.h"
 #include "format/topic_index.h"
+#include "fuzz/scratch_directory.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,31 +22,7 @@
 
 using namespace qs;
 
-static std::string directory;
 static source_file source;
-
-static void remove_directory()
-{
-    unlink((directory + "/help.src").c_str());
-    unlink((directory + "/help.hlp").c_str());
-    rmdir(directory.c_str());
-}
-
-static bool set_up()
-{
-    char pattern[] = "/tmp/qs_source_fuzz_XXXXXX";
-    if (!mkdtemp(pattern))
-        return false;
-    directory = pattern;
-    std::atexit(remove_directory);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-        std::fflush(stdout);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    return true;
-}
 
 static std::string read_all(const std::string &path)
 {
@@ -84,8 +61,8 @@ static build_status build(const std::string &source_name, const std::string &hel
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static bool ready = set_up();
-    if (!ready)
+    const std::string &directory = fuzz_scratch_directory("/tmp/qs_source_fuzz_XXXXXX");
+    if (directory.empty())
         std::abort();
     const std::string source_name = directory + "/help.src";
     const std::string help_name = directory + "/help.hlp";

@@ -19,6 +19,12 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "
 for f in bin/qsmake bin/qsview include/quillscope.h share/man/man1/qsview.1 share/man/man1/qsmake.1 share/man/man1/qsdump.1 share/man/man3/quillscope.3 share/man/man5/quillscope.5; do
     [ -e "$prefix/$f" ] || fail "$f not installed"
 done
+# qsimport is built where md4c was found.
+if [ -x "$build/qsimport" ]; then
+    for f in bin/qsimport share/man/man1/qsimport.1; do
+        [ -e "$prefix/$f" ] || fail "$f not installed"
+    done
+fi
 libdir=$(dirname "$(find "$prefix" -name libquillscope.a | head -n 1)")
 [ -f "$libdir/libquillscope.a" ] || fail "libquillscope.a not installed"
 [ -L "$libdir/libquillscope.so" ] && [ -e "$libdir/libquillscope.so.1" ] || fail "libquillscope.so.1 and its link not installed"

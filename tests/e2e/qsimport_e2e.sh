@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# qsimport on the README: the converted source compiles with qsmake --strict
+# (no fault, no warning), qsview shows its INDEX with the contents list in a
+# real terminal (tmux, 80 x 25), Enter on a contents link opens that topic,
+# and Esc gives the terminal back as it was.
+# Usage: bash qsimport_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
+set -u
+name=qsimport
+. "$(dirname "$0")/terminal_lib.sh"
+term_e2e_start "$@"
+for program in qsimport qsmake qsview; do
+    [ -x "$build/$program" ] || { echo "$name: $build/$program not built"; exit 1; }
+done
+
+"$build/qsimport" -o "$work/readme.src" "$source_dir/README.md" || fail "qsimport status $?"
+"$build/qsmake" -q --strict "$work/readme.src" "$work/readme.hlp" </dev/null >"$work/qsmake.out" 2>&1 ||
+    { fail "qsmake --strict refused the converted README"; cat "$work/qsmake.out"; }
+
+open_pane C.UTF-8
+run_command tmux-256color "$build/qsview $work/readme.hlp"
+wait_screen '│ Contents' 5 || fail "no contents list"
+plain_screen | grep -q '│ QuillScope  ' || fail "no title"
+plain_screen | grep -q '│   Help from Markdown ' || fail "no entry for the Markdown section"
+# The first link is the title's topic; four more down is "Help from Markdown".
+for key in Down Down Down Down Down; do
+    tm send-keys -t main "$key"
+    sleep 0.1
+done
+tm send-keys -t main Enter
+wait_screen '│ Most projects already document themselves in Markdown' 5 || fail "Enter did not open the topic"
+plain_screen | grep -q '│ ──────────────────  ' || fail "the topic's heading is not underlined"
+tm send-keys -t main Escape
+check_terminal_restored "after Esc"
+[ "$(status_of_command)" = 0 ] || fail "qsview status $(status_of_command)"
+term_e2e_finish
