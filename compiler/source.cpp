@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qs {
 
@@ -203,6 +206,7 @@ bool source_reopen(source_file *copy, const source_file *original)
     return true;
 }
 
+#if !defined(__SSE2__)
 // Per byte of word, 0x80 where the byte is zero and 0 elsewhere, exactly
 // (the usual quicker test also marks some bytes after a zero one).
 static uint64_t zero_bytes(uint64_t word)
@@ -210,12 +214,24 @@ static uint64_t zero_bytes(uint64_t word)
     constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
     return ~(((word & low7) + low7) | word | low7);
 }
+#endif
 
 std::size_t source_find_header_break(const unsigned char *bytes, std::size_t n)
 {
-    constexpr uint64_t line_feeds = 0x0A0A0A0A0A0A0A0Au, stops = 0x0101010101010101u * static_cast<unsigned char>(markup_header);
     std::size_t i = 0;
-    // A line feed in one byte and a '.' in the next, eight pairs at a time.
+#if defined(__SSE2__)
+    // A line feed in one byte and a '.' in the next, sixteen pairs at a time.
+    const __m128i line_feeds = _mm_set1_epi8(markup_line_feed), stops = _mm_set1_epi8(markup_header);
+    for (; i + 17 <= n; i += 16) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i + 1));
+        __m128i pairs = _mm_and_si128(_mm_cmpeq_epi8(here, line_feeds), _mm_cmpeq_epi8(next, stops));
+        if (int mask = _mm_movemask_epi8(pairs))
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#else
+    constexpr uint64_t line_feeds = 0x0A0A0A0A0A0A0A0Au, stops = 0x0101010101010101u * static_cast<unsigned char>(markup_header);
+    // Eight pairs at a time.
     for (; i + 9 <= n; i += 8) {
         uint64_t word, next;
         std::memcpy(&word, bytes + i, 8);
@@ -228,6 +244,7 @@ std::size_t source_find_header_break(const unsigned char *bytes, std::size_t n)
 #endif
         }
     }
+#endif
     for (; i + 1 < n; ++i)
         if (bytes[i] == markup_line_feed && bytes[i + 1] == markup_header)
             return i;
