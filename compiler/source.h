@@ -9,7 +9,7 @@
 
 namespace qs {
 
-constexpr std::size_t source_buffer_size = 64 * 1024;
+constexpr std::size_t source_buffer_size = 256 * 1024;
 
 enum source_encoding : uint8_t {
     source_bytes, // every byte is a code page 437 character, as DOS wrote it
