@@ -1,6 +1,6 @@
 // The mouse: the driver (reset, pointer, buttons and cell), whether the
-// library uses it, and input_get, which merges mouse and keyboard into one
-// stream of key codes (screen/keys.h).
+// library uses it, and input_get and input_next, which merge mouse and
+// keyboard into one stream of key codes (screen/keys.h).
 #pragma once
 #include <cstdint>
 
@@ -24,5 +24,10 @@ int mouse_read(int16_t *column, int16_t *row);
 // for a completed left click (kept by zone_record_click), input_esc for a
 // right click, else the last key typed (scan code + 128 for an extended key).
 int input_get();
+// input_get for typing: the next key waiting, whatever follows it (the rest
+// stay for later calls), so that every key typed or pasted counts, in order.
+// *extended tells an extended key (scan code + 128) from a character byte of
+// the same value.
+int input_next(bool *extended);
 
 } // namespace qs
