@@ -288,6 +288,8 @@ static int memory_code(memory_codes *m)
     return code;
 }
 
+constexpr std::size_t short_string = 16;
+
 // Every string of the table has been written out already, so an entry is
 // where its string was written and its length: a code's string is copied
 // from the text itself instead of being walked back through its prefixes.
@@ -335,11 +337,21 @@ lzw_memory_result lzw_expand_memory(const uint8_t *stream, std::size_t size, uin
             return lzw_memory_result::too_long;
         if (code < lzw_first_code) {
             text[written] = static_cast<uint8_t>(code);
-        } else if (code < next_code) {
-            std::memcpy(text + written, text + from, count);
         } else {
-            std::memcpy(text + written, text + from, count - 1);
-            text[written + count - 1] = text[from];
+            std::size_t copied = code < next_code ? count : count - 1;
+            uint8_t *to = text + written;
+            const uint8_t *source = text + from;
+            // Most strings are a few bytes long: sixteen bytes are moved
+            // whatever the length, without a call or a branch on it; the
+            // bytes past the string are written over later. Every byte of
+            // the string lies before to, so it is read before anything is
+            // stored.
+            if (copied <= short_string && capacity - written >= short_string)
+                std::memmove(to, source, short_string);
+            else
+                std::memcpy(to, source, copied);
+            if (copied < count)
+                to[copied] = text[from];
         }
         if (next_code <= lzw_last_entry) {
             at[next_code] = static_cast<uint32_t>(old_at);

@@ -4,6 +4,8 @@
 // in one buffer: a search is then one pass of memmem over that buffer.
 #include "engine/search.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -92,9 +94,20 @@ void search_release()
 
 static uint8_t *fold_copy(uint8_t *out, const char *begin, const char *end)
 {
-    for (; begin < end; ++begin)
-        *out++ = fold.to[static_cast<uint8_t>(*begin)];
-    return out;
+    auto length = static_cast<std::size_t>(end - begin);
+    const auto *in = reinterpret_cast<const uint8_t *>(begin);
+    // ASCII first, in a loop the compiler turns into vector code; the rare
+    // run with a byte from 128 on goes again through the whole table.
+    uint8_t high = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        uint8_t c = in[i];
+        high |= c;
+        out[i] = static_cast<uint8_t>(c - (static_cast<uint8_t>(c - 'a') < 26 ? 'a' - 'A' : 0));
+    }
+    if (high & 0x80)
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = fold.to[in[i]];
+    return out + length;
 }
 
 // One work line as help_render_line draws it, without its line feed; a line
@@ -126,6 +139,13 @@ static bool cache_room(std::size_t more)
     auto *grown = static_cast<uint8_t *>(alloc_get(room));
     if (!grown)
         return false;
+    // Tens of megabytes are written once, in order: in huge pages the kernel
+    // takes one fault for each 2 MB instead of one for each 4 KB. Only whole
+    // pages inside the block can be advised.
+    auto first = (reinterpret_cast<uintptr_t>(grown) + 4095) & ~uintptr_t(4095);
+    auto last = (reinterpret_cast<uintptr_t>(grown) + room) & ~uintptr_t(4095);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
     if (search.text_size)
         std::memcpy(grown, search.text, search.text_size);
     alloc_free(search.text);
@@ -134,8 +154,9 @@ static bool cache_room(std::size_t more)
     return true;
 }
 
-// Appends the shown text of a topic expanded into text (zero-terminated, cut
-// as the display cuts it); false when the cache cannot grow.
+// Appends the shown text of a topic expanded into text (length bytes up to
+// its first zero byte, cut as the display cuts it); false when the cache
+// cannot grow.
 static bool add_topic(cached_topic *topic, const uint8_t *text, std::size_t length)
 {
     topic->start = search.text_size;
@@ -144,11 +165,22 @@ static bool add_topic(cached_topic *topic, const uint8_t *text, std::size_t leng
     if (!cache_room(length + 1))
         return false;
     uint8_t *out = search.text + search.text_size;
+    const uint8_t *end = text + length;
     int lines = 0;
-    while (*text) {
-        char work[help_work_line_size];
-        text += help_work_line(text, work);
-        out = render_line(work, out);
+    while (text < end) {
+        const auto *feed = static_cast<const uint8_t *>(std::memchr(text, markup_line_feed, static_cast<std::size_t>(end - text)));
+        const uint8_t *line_end = feed ? feed : end;
+        if (std::memchr(text, markup_link, static_cast<std::size_t>(line_end - text))) {
+            char work[help_work_line_size];
+            text += help_work_line(text, work);
+            out = render_line(work, out);
+        } else {
+            // No link: the line as drawn is the line, cut as help_work_line cuts it.
+            const uint8_t *drawn_end = line_end - text > markup_drawn_line_max ? text + markup_drawn_line_max : line_end;
+            out = fold_copy(out, reinterpret_cast<const char *>(text), reinterpret_cast<const char *>(drawn_end));
+            *out++ = markup_line_feed;
+            text = feed ? feed + 1 : end;
+        }
         ++lines;
     }
     // A topic of more pages than the display shows keeps no text.
@@ -181,41 +213,78 @@ static bool expand_topic(const uint8_t *file_bytes, std::size_t file_size, uint3
     return true;
 }
 
+namespace {
+
+// The whole help file in memory while the cache is built.
+struct file_image {
+    uint8_t *bytes = nullptr;
+    std::size_t size = 0;
+    bool mapped = false;
+};
+
+} // namespace
+
+// Maps the file, or reads it into a block where it cannot be mapped; false
+// when no block can be had. A file that cannot be read is empty.
+static bool image_open(std::FILE *file, file_image *image)
+{
+    long size = -1;
+    if (file && std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    if (size <= 0)
+        return true;
+    image->size = static_cast<std::size_t>(size);
+    void *map = mmap(nullptr, image->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file), 0);
+    if (map != MAP_FAILED) {
+        image->bytes = static_cast<uint8_t *>(map);
+        image->mapped = true;
+        return true;
+    }
+    image->bytes = static_cast<uint8_t *>(alloc_get(image->size));
+    if (!image->bytes)
+        return false;
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(image->bytes, 1, image->size, file) != image->size)
+        image->size = 0; // every topic reads as empty, as past the end of a file
+    return true;
+}
+
+static void image_close(file_image *image)
+{
+    if (image->mapped)
+        munmap(image->bytes, image->size);
+    else
+        alloc_free(image->bytes);
+    *image = file_image();
+}
+
 // Reads the whole file and fills the cache; false when memory runs out (the
 // cache is released).
 static bool build_cache()
 {
-    std::FILE *file = help_file();
     std::size_t count = 0;
     for (const topic_entry *e = topic_index_head(); e; e = e->next)
         ++count;
-    long size = -1;
-    if (file && std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    std::size_t file_size = size > 0 ? static_cast<std::size_t>(size) : 0;
-    auto *file_bytes = static_cast<uint8_t *>(alloc_get(file_size + 1));
+    file_image image;
+    bool ready = image_open(help_file(), &image);
     auto *expanded = static_cast<uint8_t *>(alloc_get(expand_room + 1));
     search.topics = static_cast<cached_topic *>(alloc_get((count + 1) * sizeof(cached_topic)));
     // Shown text is rarely more than twice the stored size.
-    bool ready = file_bytes && expanded && search.topics && cache_room(2 * file_size + 1);
-    if (ready && file_size) {
-        if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(file_bytes, 1, file_size, file) != file_size)
-            file_size = 0; // every topic reads as empty, as past the end of a file
-    }
+    ready = ready && expanded && search.topics && cache_room(2 * image.size + 1);
     if (ready) {
         // The index holds the newest record first: file order is backwards.
         std::size_t i = count;
-        for (const topic_entry *e = topic_index_head(); e && ready; e = e->next) {
-            cached_topic *topic = &search.topics[--i];
-            topic->offset = e->offset;
+        for (const topic_entry *e = topic_index_head(); e; e = e->next)
+            search.topics[--i].offset = e->offset;
+        for (i = 0; i < count && ready; ++i) {
+            cached_topic *topic = &search.topics[i];
             topic->start = search.text_size;
             topic->length = 0;
-            if (expand_topic(file_bytes, file_size, e->offset, expanded))
+            if (expand_topic(image.bytes, image.size, topic->offset, expanded))
                 ready = add_topic(topic, expanded, std::strlen(reinterpret_cast<char *>(expanded)));
         }
         search.topic_count = count;
     }
-    alloc_free(file_bytes);
+    image_close(&image);
     alloc_free(expanded);
     if (!ready) {
         release_cache();
