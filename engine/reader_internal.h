@@ -25,7 +25,8 @@ lzw_result lzw_expand_stream(std::FILE *file, uint8_t *text, std::size_t room, s
 // lzw_expand_stream for a stream held in memory: stream[0, size) is the file
 // from the topic's offset to its end (bytes past size count as 0xFF, as past
 // the end of a file). The whole text goes to text, which holds capacity
-// bytes; *length gets its length. Gives the text lzw_expand_stream gives and
+// bytes; *length gets its length (bytes after it may have been written
+// over). Gives the text lzw_expand_stream gives and
 // finds a stream broken exactly where it does, without its tables from the
 // allocation seam or its bit reader. too_long when the text would pass
 // capacity: text then holds its first bytes and *length is unspecified.
