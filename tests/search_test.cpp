@@ -224,6 +224,33 @@ TEST_F(SearchTest, WhatMatchesAndWhereASearchStarts)
     }
 }
 
+TEST_F(SearchTest, TopicsWithABrokenStreamArePassedOver)
+{
+    // BROKEN's stream spells "needle", then a code no entry has: showing it
+    // would end the program.
+    std::string path = (dir_ / "test.hlp").string();
+    ASSERT_TRUE(write_help_file(path, {{"INDEX", "Index\n"}, {"BROKEN", "placeholder text"}, {"LAST", "a needle\n"}}));
+    std::FILE *file = std::fopen(path.c_str(), "r+b");
+    uint8_t record[24];
+    std::fseek(file, 24, SEEK_SET);
+    ASSERT_EQ(std::fread(record, 1, sizeof record, file), sizeof record);
+    long offset = record[20] | record[21] << 8 | record[22] << 16 | record[23] << 24;
+    const uint8_t broken[] = {0x06, 0xE0, 0x65, 0x06, 0x50, 0x64, 0x06, 0xC0, 0x65, 0xFA, 0x0F, 0xFF, 0x00};
+    std::fseek(file, offset, SEEK_SET);
+    std::fwrite(broken, 1, sizeof broken, file);
+    std::fclose(file);
+    ASSERT_EQ(help_open(path.c_str(), 0, record_beep), 1);
+    search_for("needle\r");
+    snap();
+    search_for("\r");
+    key('N');
+    snap();
+    std::vector<std::string> places = show("INDEX");
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0], "a needle / Page 1 of 1");
+    EXPECT_EQ(places[1], "a needle / Page 1 of 1") << "around, past BROKEN, to the same match";
+}
+
 TEST_F(SearchTest, NextWithoutASearchBeepsAndNotFoundKeepsThePage)
 {
     open(search_example());
