@@ -21,6 +21,7 @@
 #include "screen/mouse.h"
 #include "tests/help_file_writer.h"
 #include "tests/library_fixture.h"
+#include "tests/scripted_keys.h"
 
 using namespace qs;
 
@@ -34,19 +35,8 @@ void record_beep()
     shots.emplace_back(screen, screen + con_screen_bytes);
 }
 
-// The display reads every key waiting and keeps the last: an idle mouse
-// state before each key makes it arrive alone. The boxes read every key, so
-// what is typed into one goes in a single run.
-void key(int code)
-{
-    con_script_mouse(0, 0, 0);
-    con_script_key(code);
-}
-void extended(int scan)
-{
-    con_script_mouse(0, 0, 0);
-    con_script_extended(scan);
-}
+// The boxes read every key waiting, so what is typed into one goes in a
+// single run.
 void typed(const char *text)
 {
     con_script_mouse(0, 0, 0);

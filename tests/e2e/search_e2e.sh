@@ -34,14 +34,20 @@ expect_text() { # COLUMN ROW TEXT COLOURS WHAT
     done
 }
 
+# box KEY PROMPT TEXT: opens a box with KEY and types TEXT into it (after the
+# box is up: keys that wait together reach the display as the last of them).
+box() {
+    tm send-keys -t main "$1"
+    wait_screen "$2" 5 || fail "no box '$2' after $1"
+    tm send-keys -t main -l "$3"
+}
+
 open_pane C.UTF-8
 run_command tmux-256color "$qsview $work/large.hlp"
 wait_screen 'Generated help of 1000 topics' 10 || fail "qsview did not show INDEX"
 
 # The search box, its cursor after what was typed.
-tm send-keys -t main /
-wait_screen 'Search for:' 5 || fail "no search box"
-tm send-keys -t main -l 'Quokka'
+box / 'Search for:' Quokka
 wait_screen 'Search for: Quokka' 5 || fail "the box did not show what was typed"
 [ "$(tm display -p -t main '#{cursor_flag} #{cursor_x},#{cursor_y}')" = "1 31,10" ] ||
     fail "search box cursor: '$(tm display -p -t main '#{cursor_flag} #{cursor_x},#{cursor_y}')'"
@@ -58,9 +64,7 @@ expect_text 36 5 quokka "$selected" "the second match"
 tm send-keys -t main n
 wait_screen 'More than one quokka' 5 || fail "n did not go on to the next topic"
 # Not found: the message box, then the page again.
-tm send-keys -t main /
-wait_screen 'Search for:' 5 || fail "no search box the second time"
-tm send-keys -t main -l 'wombat'
+box / 'Search for:' wombat
 tm send-keys -t main Enter
 wait_screen 'Not Found' 10 || fail "no Not Found box"
 wait_screen 'More than one quokka' 5 || fail "the page did not come back"
@@ -71,16 +75,12 @@ tm send-keys -t main BSpace
 wait_screen 'Generated help of 1000 topics' 5 || fail "Backspace did not go back to INDEX"
 
 # Go to: Tab completes to the longest common beginning; Enter shows the list.
-tm send-keys -t main g
-wait_screen 'Go to topic:' 5 || fail "no go-to box"
-tm send-keys -t main -l 'quo'
+box g 'Go to topic:' quo
 tm send-keys -t main Tab
 wait_screen 'Go to topic: QUOKKA ' 5 || fail "Tab did not complete to QUOKKA"
 tm send-keys -t main Enter
 wait_screen 'The quokka lives here' 5 || fail "Enter did not go to QUOKKA"
-tm send-keys -t main g
-wait_screen 'Go to topic:' 5 || fail "no go-to box the second time"
-tm send-keys -t main -l 'quokk'
+box g 'Go to topic:' quokk
 tm send-keys -t main Enter
 wait_screen '^ +│ QUOKKAS +│' 5 || fail "no list of QUOKKA and QUOKKAS"
 # The display acts on the last of several keys waiting: one key at a time.
@@ -93,9 +93,7 @@ wait_screen '^ +│ QUOKKAS +│' 5 || fail "Alt-F1 did not come back to the lis
 tm send-keys -t main M-F1
 wait_screen 'The quokka lives here' 5 || fail "Alt-F1 did not go back to where g was pressed"
 # Too many names: the list says how many more.
-tm send-keys -t main g
-wait_screen 'Go to topic:' 5 || fail "no go-to box the third time"
-tm send-keys -t main -l 't'
+box g 'Go to topic:' t
 tm send-keys -t main Enter
 wait_screen '857 more topics: press g and type more of the name' 5 || fail "no count of the names left out"
 plain_screen | grep -q 'Page 1 of 9' || fail "the list of 143 names is not nine pages long"
