@@ -74,8 +74,10 @@ int main(int argc, char **argv)
     start = std::chrono::steady_clock::now();
     search_find(first, 0, 0, false, &found);
     double backward = milliseconds_since(start);
-    std::printf("%d topics, search for \"%s\": %s\n", topics, text,
-                outcome == search_outcome::found ? "found" : outcome == search_outcome::not_found ? "not found" : "no memory");
+    const char *said = outcome == search_outcome::found       ? "found"
+                       : outcome == search_outcome::not_found ? "not found"
+                                                              : "no memory";
+    std::printf("%d topics, search for \"%s\": %s\n", topics, text, said);
     std::printf("  first search  %8.1f ms   (reads and expands every topic; %.1f ms of CPU time)\n", first_time,
                 first_cpu);
     std::printf("  again         %8.1f ms   best of %d, worst %.1f ms\n", best, runs, worst);

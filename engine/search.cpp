@@ -168,7 +168,8 @@ static bool add_topic(cached_topic *topic, const uint8_t *text, std::size_t leng
     const uint8_t *end = text + length;
     int lines = 0;
     while (text < end) {
-        const auto *feed = static_cast<const uint8_t *>(std::memchr(text, markup_line_feed, static_cast<std::size_t>(end - text)));
+        auto rest = static_cast<std::size_t>(end - text);
+        const auto *feed = static_cast<const uint8_t *>(std::memchr(text, markup_line_feed, rest));
         const uint8_t *line_end = feed ? feed : end;
         if (std::memchr(text, markup_link, static_cast<std::size_t>(line_end - text))) {
             char work[help_work_line_size];
@@ -176,7 +177,8 @@ static bool add_topic(cached_topic *topic, const uint8_t *text, std::size_t leng
             out = render_line(work, out);
         } else {
             // No link: the line as drawn is the line, cut as help_work_line cuts it.
-            const uint8_t *drawn_end = line_end - text > markup_drawn_line_max ? text + markup_drawn_line_max : line_end;
+            const uint8_t *drawn_end = line_end - text > markup_drawn_line_max ? text + markup_drawn_line_max
+                                                                               : line_end;
             out = fold_copy(out, reinterpret_cast<const char *>(text), reinterpret_cast<const char *>(drawn_end));
             *out++ = markup_line_feed;
             text = feed ? feed + 1 : end;
