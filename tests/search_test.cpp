@@ -274,6 +274,34 @@ TEST_F(SearchTest, TheSearchBoxTakesPastedTextAndRefusesWhatDoesNotFit)
     EXPECT_EQ(text_at(shots[2], 14, 11, 12), std::string(12, ' ')) << "the box is gone";
 }
 
+TEST_F(SearchTest, ClicksWorkOnThePageAgainAfterEachBox)
+{
+    std::string path = (dir_ / "test.hlp").string();
+    ASSERT_TRUE(write_help_file(path, search_example()));
+    con_headless_mouse_buttons(3);
+    ASSERT_EQ(help_open(path.c_str(), 1, record_beep), 1);
+    auto click_link = [] { // "the Alpha topic" on INDEX's first line
+        con_script_mouse(1, (20 - 1) * 8, (5 - 1) * 8);
+        con_script_mouse(0, (20 - 1) * 8, (5 - 1) * 8);
+    };
+    key('/');
+    typed("\x1b");
+    click_link();
+    snap();
+    extended(0x68);
+    go_to("\x1b");
+    click_link();
+    snap();
+    extended(0x68);
+    search_for("nowhere\r"); // Not Found: a message box
+    click_link();
+    snap();
+    std::vector<std::string> places = show("INDEX");
+    ASSERT_EQ(places.size(), 3u);
+    for (const auto &place : places)
+        EXPECT_EQ(place, "Alpha line 1 / Page 1 of 3");
+}
+
 TEST_F(SearchTest, CacheIsReleasedAtCloseAndBuiltAgainForTheNextFile)
 {
     open(search_example());
