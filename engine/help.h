@@ -60,7 +60,8 @@ void help_set_beep(beep_callback beep);
 // beep as it was. help_hook is set in either case.
 int help_open(const char *path, int use_mouse, beep_callback beep);
 // Releases everything help_open and the display set up: index, links, hot
-// zones, mouse use, help_hook, the beep and the file; drops waiting keys.
+// zones, the search cache and text, mouse use, help_hook, the beep and the
+// file; drops waiting keys.
 // Harmless when nothing is open.
 void help_close();
 

@@ -5,13 +5,16 @@
 #include <optional>
 
 #include "engine/display.h"
+#include "engine/goto.h"
 #include "engine/help.h"
 #include "engine/key_bar.h"
 #include "engine/page.h"
 #include "engine/reader.h"
+#include "engine/search.h"
 #include "format/alloc.h"
 #include "format/markup.h"
 #include "screen/console.h"
+#include "screen/input_box.h"
 #include "screen/keys.h"
 #include "screen/label.h"
 #include "screen/mouse.h"
@@ -26,8 +29,13 @@ namespace {
 // bottom marker.
 struct history_node {
     uint32_t offset; // a topic the user came from; 0 in the bottom marker
+    char listed[topic_name_size]; // for the list of topics: what it was asked for
     history_node *next;
 };
+
+// The offset that stands for the list of topics go-to shows: no topic's
+// stream can begin there.
+constexpr uint32_t listed_topics = 0xFFFFFFFF;
 
 // One call of help_show: what it shows and where the user came from. The
 // display keeps no state between calls.
@@ -37,6 +45,9 @@ struct display {
     int page = 0;
     int drawn = -1; // the page on screen, or -1
     history_node *history = nullptr; // top of the stack
+    char listed[topic_name_size] = {}; // what the list of topics shows, while topic is listed_topics
+    bool matched = false; // match holds the last match search showed
+    search_place match = {};
 };
 
 } // namespace
@@ -48,6 +59,7 @@ static bool push_history(display *d, uint32_t offset)
     if (!node)
         return false;
     node->offset = offset;
+    std::memcpy(node->listed, d->listed, sizeof node->listed);
     node->next = d->history;
     d->history = node;
     return true;
@@ -107,24 +119,33 @@ static void move_selection(bool forward)
     link_highlight(current, 1);
 }
 
-// Follows the current link; stays on the page when it leads nowhere.
-static bool follow_link(display *d)
+// After a box over the page: the page's text window comes back, and its
+// zones (the box emptied the zone list), so that the mouse keeps working on it.
+static void page_back(const display *d)
 {
-    link_entry *link = link_current();
-    if (!link) {
-        help_beep();
-        return true;
-    }
-    auto found = topic_find(link->keyword);
+    con_window(display_text_window.left, display_text_window.top, display_text_window.right,
+               display_text_window.bottom);
+    help_page_zones(d->drawn);
+}
+
+// Loads the topic d shows (a help file topic, or the list of topics).
+static bool load_topic(display *d)
+{
+    if (d->topic != listed_topics)
+        return help_load_topic(d->text, d->topic);
+    return goto_list(d->listed, d->text) && help_load_text(d->text);
+}
+
+// Goes to the topic named name, as a link to it does; stays on the page
+// when it leads nowhere.
+static bool go_to_name(display *d, const char *name)
+{
+    auto found = topic_find(name);
     if (!found)
         found = topic_find(markup_default_topic);
     if (!found) {
         win_message(0, 10, "No Help Available");
-        con_window(display_text_window.left, display_text_window.top, display_text_window.right,
-                   display_text_window.bottom);
-        // The box emptied the zone list; the page's zones come back so that
-        // the mouse keeps working on it.
-        help_page_zones(d->drawn);
+        page_back(d);
         return true;
     }
     if (!push_history(d, d->topic)) {
@@ -137,6 +158,17 @@ static bool follow_link(display *d)
     return help_load_topic(d->text, d->topic);
 }
 
+// Follows the current link; stays on the page when it leads nowhere.
+static bool follow_link(display *d)
+{
+    link_entry *link = link_current();
+    if (!link) {
+        help_beep();
+        return true;
+    }
+    return go_to_name(d, link->keyword);
+}
+
 static bool go_back(display *d)
 {
     history_node *top = d->history;
@@ -146,11 +178,100 @@ static bool go_back(display *d)
         return true;
     }
     d->topic = top->offset;
+    std::memcpy(d->listed, top->listed, sizeof d->listed);
     d->history = top->next;
     alloc_free(top);
     d->drawn = -1;
     d->page = 0;
-    return help_load_topic(d->text, d->topic);
+    return load_topic(d);
+}
+
+// Shows the match found: its topic (pushing the one left on the history),
+// its page, and the matched text marked until the next key.
+static bool show_match(display *d, const search_place &found)
+{
+    if (found.topic != d->topic) {
+        if (!push_history(d, d->topic)) {
+            help_beep();
+            return true;
+        }
+        d->topic = found.topic;
+        if (!load_topic(d))
+            return false;
+    }
+    d->page = found.line / markup_page_lines;
+    help_draw_page(d->text, d->page);
+    d->drawn = d->page;
+    help_mark_text(found.line % markup_page_lines, found.column, search_text_length());
+    d->match = found;
+    d->matched = true;
+    return true;
+}
+
+// The next match (forward) or the previous one: from the last match shown
+// while its page is still on screen, else from the top of the page on screen
+// (forward) or its end.
+static bool search_again(display *d, bool forward)
+{
+    if (search_text_length() == 0) {
+        help_beep();
+        return true;
+    }
+    int line = (d->page + (forward ? 0 : 1)) * markup_page_lines;
+    int column = 0;
+    if (d->matched && d->match.topic == d->topic && d->match.line / markup_page_lines == d->page) {
+        line = d->match.line;
+        column = d->match.column + (forward ? 1 : 0);
+    }
+    search_place found;
+    switch (search_find(d->topic, line, column, forward, &found)) {
+    case search_outcome::found:
+        return show_match(d, found);
+    case search_outcome::not_found:
+        win_message(0, 10, "Not Found");
+        break;
+    case search_outcome::no_memory:
+        break;
+    }
+    page_back(d);
+    return true;
+}
+
+// The search box, then the first match at or after the top of the page.
+static bool search_prompt(display *d)
+{
+    char text[input_box_room_max + 1];
+    input_box_request request = {"Search for:", text, input_box_room_max, nullptr, help_beep};
+    bool entered = input_box(&request);
+    page_back(d);
+    if (!entered || text[0] == 0)
+        return true;
+    search_set_text(text);
+    d->matched = false;
+    return search_again(d, true);
+}
+
+// The go-to box: the topic named so, the list of the topics whose names
+// begin so, or, when none does, what a link to that name shows.
+static bool go_to_prompt(display *d)
+{
+    char name[topic_name_size];
+    input_box_request request = {"Go to topic:", name, topic_name_size - 1, goto_complete, help_beep};
+    bool entered = input_box(&request);
+    page_back(d);
+    if (!entered)
+        return true;
+    if ((name[0] != 0 && topic_find(name)) || goto_count(name) == 0)
+        return go_to_name(d, name);
+    if (!push_history(d, d->topic)) {
+        help_beep();
+        return true;
+    }
+    d->topic = listed_topics;
+    std::memcpy(d->listed, name, sizeof d->listed);
+    d->drawn = -1;
+    d->page = 0;
+    return load_topic(d);
 }
 
 // Turns to page, or beeps when the topic has no such page or it is the one
@@ -176,6 +297,7 @@ static void run(display *d)
         int key = input_wait();
         if (mouse_in_use())
             mouse_hide();
+        help_mark_clear();
         if (mouse_in_use() && key == input_click)
             key = click_to_key(zone_hit());
         switch (key) {
@@ -212,6 +334,25 @@ static void run(display *d)
         case input_alt_f1:
         case input_backspace:
             if (!go_back(d))
+                return;
+            break;
+        case '/':
+        case input_ctrl_f:
+            if (!search_prompt(d))
+                return;
+            break;
+        case 'n':
+        case input_f3:
+            if (!search_again(d, true))
+                return;
+            break;
+        case 'N':
+        case input_shift_f3:
+            if (!search_again(d, false))
+                return;
+            break;
+        case 'g':
+            if (!go_to_prompt(d))
                 return;
             break;
         default:

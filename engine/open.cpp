@@ -1,5 +1,6 @@
 // Opening and closing a help file: the topic index, the file the display
-// reads topics from, the mouse set-up and the beep.
+// reads topics from, the mouse set-up and the beep; closing also releases
+// what searching kept.
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include "engine/help.h"
 #include "engine/page.h"
 #include "engine/reader.h"
+#include "engine/search.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
 #include "screen/zones.h"
@@ -83,6 +85,7 @@ void help_close_quiet()
 {
     topic_index_free();
     link_list_free();
+    search_release();
     if (mouse_in_use()) {
         zone_clear();
         mouse_hide();

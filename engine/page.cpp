@@ -22,11 +22,21 @@ namespace qs {
 
 namespace {
 
+// Cells of the page on screen drawn in the selection colours by
+// help_mark_text, with the attributes they had.
+struct marked_cell {
+    uint8_t *cell;
+    uint8_t attribute;
+};
+
 struct page_state {
     int page_start[markup_pages_max] = {};
     int last_page = 0;
     link_entry *first = nullptr;
     link_entry *current = nullptr;
+    int line_row[markup_page_lines] = {}; // text window row where each line of the page on screen begins; 0: none
+    marked_cell marked[markup_drawn_line_max] = {};
+    int marked_count = 0;
 };
 
 page_state pages;
@@ -205,6 +215,11 @@ bool help_load_topic(uint8_t *text, uint32_t offset)
     std::memset(text, 0, markup_text_buffer);
     if (file && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0)
         lzw_expand_topic(file, text); // no tables: one empty page, already reported
+    return help_load_text(text);
+}
+
+bool help_load_text(const uint8_t *text)
+{
     pages.page_start[0] = 0;
     pages.last_page = 0;
     int counter = 1;
@@ -297,13 +312,46 @@ void help_draw_page(const uint8_t *text, int page)
     con_set_attr(display_attribute(c.window_bg, c.text_fg));
     link_list_free();
     int position = pages.page_start[page];
+    pages.marked_count = 0;
+    for (int line = 0; line < markup_page_lines; ++line)
+        pages.line_row[line] = 0;
     for (int line = 0; line < markup_page_lines && text[position] != 0; ++line) {
         char work[help_work_line_size];
         position += help_work_line(text + position, work);
+        pages.line_row[line] = con_row();
         help_render_line(work);
     }
     pages.current = pages.first;
     link_highlight(pages.current, 1);
+}
+
+void help_mark_text(int line, int column, int length)
+{
+    help_mark_clear();
+    if (line < 0 || line >= markup_page_lines || pages.line_row[line] == 0 || column < 0)
+        return;
+    const display_colors &c = help_colors();
+    constexpr int rows = display_text_window.bottom - display_text_window.top + 1;
+    uint8_t *screen = con_screen_memory();
+    for (int i = column; i < column + length && pages.marked_count < markup_drawn_line_max; ++i) {
+        // A line wider than the text window goes on in the next row.
+        int row = pages.line_row[line] + i / markup_text_columns;
+        if (row > rows)
+            break;
+        int screen_column = display_text_window.left + i % markup_text_columns;
+        int screen_row = display_text_window.top + row - 1;
+        uint8_t *cell = screen + 2 * ((screen_row - 1) * con_columns + screen_column - 1);
+        pages.marked[pages.marked_count++] = {cell, cell[1]};
+        cell[1] = static_cast<uint8_t>(display_attribute(c.select_bg, c.select_fg));
+    }
+}
+
+void help_mark_clear()
+{
+    while (pages.marked_count > 0) {
+        const marked_cell &m = pages.marked[--pages.marked_count];
+        m.cell[1] = m.attribute;
+    }
 }
 
 } // namespace qs

@@ -22,6 +22,8 @@ struct link_entry {
 // cannot get tables for shows as one empty page. false when the text has more
 // than markup_pages_max pages: "Number of Pages Exceeded" has been shown.
 bool help_load_topic(uint8_t *text, uint32_t offset);
+// help_load_topic for a text already in the buffer (zero-terminated).
+bool help_load_text(const uint8_t *text);
 // Pages of the loaded topic, 1 to markup_pages_max.
 int help_page_count();
 // Draws page (0-based) of text: the hot zones of the key bar when the mouse is
@@ -34,6 +36,13 @@ void help_page_zones(int page);
 // The key code that a click on the footer's zone labelled label stands for
 // (PgUp, PgDn), or input_none when no footer zone has that label.
 int help_footer_key(const char *label);
+
+// Draws length characters of line (0-based on the page on screen) from
+// column (0-based, as drawn) in the selection colours, clearing any earlier
+// mark; cells beyond the text window are left alone.
+void help_mark_text(int line, int column, int length);
+// Puts back the colours of the marked characters; nothing when none is marked.
+void help_mark_clear();
 
 // Redraws link selected (on = 1) or plain (on = 0).
 void link_highlight(link_entry *link, int on);

@@ -261,6 +261,109 @@ lzw_result lzw_expand_stream(std::FILE *file, uint8_t *text, std::size_t room, s
     return result;
 }
 
+namespace {
+
+// The bit reader of lzw_expand_memory: lzw_get_code's, over a buffer.
+struct memory_codes {
+    const uint8_t *stream;
+    std::size_t size;
+    std::size_t next = 0;
+    uint32_t bits = 0;
+    int count = 0;
+};
+
+} // namespace
+
+static int memory_code(memory_codes *m)
+{
+    while (m->count <= 24) {
+        uint32_t b = m->next < m->size ? m->stream[m->next] : 0xFF;
+        ++m->next;
+        m->bits |= b << (24 - m->count);
+        m->count += 8;
+    }
+    int code = static_cast<int>(m->bits >> 20);
+    m->bits <<= 12;
+    m->count -= 12;
+    return code;
+}
+
+constexpr std::size_t short_string = 16;
+
+// Every string of the table has been written out already, so an entry is
+// where its string was written and its length: a code's string is copied
+// from the text itself instead of being walked back through its prefixes.
+lzw_memory_result lzw_expand_memory(const uint8_t *stream, std::size_t size, uint8_t *text, std::size_t capacity,
+                                    std::size_t *length)
+{
+    uint32_t at[lzw_end_code];
+    uint16_t string_length[lzw_end_code];
+    memory_codes m{stream, size};
+    *length = 0;
+    int old = memory_code(&m);
+    if (old == lzw_end_code)
+        return lzw_memory_result::expanded;
+    if (old >= lzw_first_code)
+        return lzw_memory_result::broken;
+    if (capacity == 0)
+        return lzw_memory_result::too_long;
+    text[0] = static_cast<uint8_t>(old);
+    std::size_t written = 1, old_at = 0, old_length = 1;
+    int next_code = lzw_first_code;
+    for (;;) {
+        int code = memory_code(&m);
+        if (code == lzw_end_code) {
+            *length = written;
+            return lzw_memory_result::expanded;
+        }
+        std::size_t from, count;
+        if (code < lzw_first_code) {
+            from = 0;
+            count = 1;
+        } else if (code < next_code) {
+            from = at[code];
+            count = string_length[code];
+        } else if (code == next_code) {
+            // The string being defined: the previous string and its own first byte.
+            from = old_at;
+            count = old_length + 1;
+        } else {
+            return lzw_memory_result::broken;
+        }
+        // The file decoder's string stack holds no longer string.
+        if (count > static_cast<std::size_t>(stack_size))
+            return lzw_memory_result::broken;
+        if (count > capacity - written)
+            return lzw_memory_result::too_long;
+        if (code < lzw_first_code) {
+            text[written] = static_cast<uint8_t>(code);
+        } else {
+            std::size_t copied = code < next_code ? count : count - 1;
+            uint8_t *to = text + written;
+            const uint8_t *source = text + from;
+            // Most strings are a few bytes long: sixteen bytes are moved
+            // whatever the length, without a call or a branch on it; the
+            // bytes past the string are written over later. Every byte of
+            // the string lies before to, so it is read before anything is
+            // stored.
+            if (copied <= short_string && capacity - written >= short_string)
+                std::memmove(to, source, short_string);
+            else
+                std::memcpy(to, source, copied);
+            if (copied < count)
+                to[copied] = text[from];
+        }
+        if (next_code <= lzw_last_entry) {
+            at[next_code] = static_cast<uint32_t>(old_at);
+            string_length[next_code] = static_cast<uint16_t>(old_length + 1);
+            ++next_code;
+        }
+        old_at = written;
+        old_length = count;
+        written += count;
+    }
+}
+
 int lzw_expand_topic(std::FILE *file, uint8_t *text)
 {
     switch (lzw_expand_topic_checked(file, text)) {

@@ -22,6 +22,18 @@ lzw_result lzw_expand_topic_checked(std::FILE *file, uint8_t *text);
 // on broken, the length of what came before). The bit reader is empty after
 // every call.
 lzw_result lzw_expand_stream(std::FILE *file, uint8_t *text, std::size_t room, std::size_t *length);
+// lzw_expand_stream for a stream held in memory, for search, which expands
+// every topic of a file at once: stream[0, size) is the file from the
+// topic's offset to its end (bytes past size count as 0xFF, as past the end
+// of a file). The whole text goes to text, which holds capacity bytes;
+// *length gets its length (bytes after it may have been written over). Gives
+// the text lzw_expand_stream gives and finds a stream broken exactly where it
+// does, without its tables from the allocation seam or its bit reader.
+// too_long when the text would pass capacity: text then holds its first
+// bytes and *length is unspecified.
+enum class lzw_memory_result { expanded, broken, too_long };
+lzw_memory_result lzw_expand_memory(const uint8_t *stream, std::size_t size, uint8_t *text, std::size_t capacity,
+                                    std::size_t *length);
 // The next 12-bit code of file. Bytes past the end of the file count as 0xFF,
 // so a cut stream still reaches an end code. After the end code the reader
 // drops whatever it read beyond it and starts empty.

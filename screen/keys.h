@@ -8,12 +8,14 @@ namespace qs {
 enum : int {
     input_none = 0,
     input_click = 1, // a completed left click
+    input_ctrl_f = 6,
     input_backspace = 8,
     input_tab = 9,
     input_enter = 13,
     input_esc = 27,
     input_space = 32,
     input_shift_tab = 143, // an extended key: its scan code + 128
+    input_f3 = 189,
     input_home = 199,
     input_up = 200,
     input_pgup = 201,
@@ -22,6 +24,7 @@ enum : int {
     input_end = 207,
     input_down = 208,
     input_pgdn = 209,
+    input_shift_f3 = 214,
     input_alt_f1 = 232,
 };
 

@@ -76,35 +76,57 @@ int mouse_read(int16_t *column, int16_t *row)
     return regs.bx;
 }
 
+// The mouse's part of input_get, input_wait and input_next. true when the
+// mouse decides what this call gives, in *code: input_none while the right
+// button is held (keys wait), input_esc for a right click, input_click for a
+// left click.
+static bool mouse_input(int *code)
+{
+    if (!mouse.in_use)
+        return false;
+    int16_t column = 0, row = 0;
+    int buttons = mouse_read(&column, &row);
+    if (buttons == 2) {
+        mouse.buttons = button_state::right_held;
+        *code = input_none;
+        return true;
+    }
+    if (mouse.buttons == button_state::right_held && buttons == 0) {
+        mouse.buttons = button_state::idle;
+        *code = input_esc;
+        return true;
+    }
+    if (buttons == 1) {
+        mouse.buttons = button_state::left_held;
+    } else if (buttons == 0 && mouse.buttons == button_state::left_held) {
+        mouse.buttons = button_state::idle;
+        zone_record_click(column, row);
+        *code = input_click;
+        return true;
+    }
+    return false;
+}
+
+// One key from the keyboard: an extended key as its scan code + 128.
+static int read_one_key(bool *extended)
+{
+    int code = con_read_key();
+    *extended = code == 0;
+    if (code == 0)
+        code = con_read_key() | 0x80;
+    return code;
+}
+
 // input_get's work; key_there says whether a key can be read.
 static int next_input(bool (*key_there)())
 {
-    if (mouse.in_use) {
-        int16_t column = 0, row = 0;
-        int buttons = mouse_read(&column, &row);
-        if (buttons == 2) {
-            mouse.buttons = button_state::right_held;
-            return input_none;
-        }
-        if (mouse.buttons == button_state::right_held && buttons == 0) {
-            mouse.buttons = button_state::idle;
-            return input_esc;
-        }
-        if (buttons == 1) {
-            mouse.buttons = button_state::left_held;
-        } else if (buttons == 0 && mouse.buttons == button_state::left_held) {
-            mouse.buttons = button_state::idle;
-            zone_record_click(column, row);
-            return input_click;
-        }
-    }
-    // Every key waiting is taken; only the last one counts.
     int code = input_none;
-    while (key_there()) {
-        code = con_read_key();
-        if (code == 0)
-            code = con_read_key() | 0x80;
-    }
+    if (mouse_input(&code))
+        return code;
+    // Every key waiting is taken; only the last one counts.
+    bool extended;
+    while (key_there())
+        code = read_one_key(&extended);
     return code;
 }
 
@@ -116,6 +138,19 @@ int input_wait()
         // Looking for a key never waits here: the wait is con_wait_input's.
         if (int code = next_input(con_key_ready); code != input_none)
             return code;
+        con_wait_input(mouse.in_use);
+    }
+}
+
+int input_next(bool *extended)
+{
+    *extended = false;
+    for (;;) {
+        int code = input_none;
+        if (mouse_input(&code) && code != input_none)
+            return code;
+        if (con_key_ready())
+            return read_one_key(extended);
         con_wait_input(mouse.in_use);
     }
 }

@@ -1,6 +1,6 @@
 // The mouse: the driver (reset, pointer, buttons and cell), whether the
-// library uses it, and input_get, which merges mouse and keyboard into one
-// stream of key codes (screen/keys.h).
+// library uses it, and input_get and input_next, which merge mouse and
+// keyboard into one stream of key codes (screen/keys.h).
 #pragma once
 #include <cstdint>
 
@@ -28,5 +28,11 @@ int input_get();
 // nothing comes (con_wait_input), so that a waiting program makes no
 // wake-ups. Headless it never waits: with the script used up, it gives Esc.
 int input_wait();
+// input_wait for typing: the next key, whatever follows it (the rest stay
+// for later calls), so that every key typed or pasted counts, in order; a
+// click or a right click as input_wait gives them. Sleeps while nothing
+// comes, as input_wait does. *extended tells an extended key (scan code +
+// 128) from a character byte of the same value.
+int input_next(bool *extended);
 
 } // namespace qs

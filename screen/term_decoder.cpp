@@ -182,6 +182,10 @@ static std::size_t tilde_key(term_input *input, int number, int modifiers, std::
     default:
         break;
     }
+    // The Linux console and rxvt send Shift-F3 as F13, ESC [ 25 ~ (their
+    // Shift-F1 and Shift-F2 are F11 and F12, which stay F11 and F12).
+    if (number == 25)
+        return extended(input, function_key(3, mod_shift), length);
     static const int function_number[] = {0, 1, 2, 3, 4, 5, 0, 6, 7, 8, 9, 10, 0, 11, 12};
     if (number >= 11 && number <= 24 && function_number[number - 10])
         return extended(input, function_key(function_number[number - 10], modifiers), length);

@@ -21,6 +21,7 @@
 #include "screen/zones_internal.h"
 #include "tests/help_file_writer.h"
 #include "tests/library_fixture.h"
+#include "tests/scripted_keys.h"
 
 using namespace qs;
 
@@ -59,18 +60,6 @@ void record_beep()
     }
 }
 
-// Keys are separated by an idle mouse state, so that each one reaches the
-// display by itself (input_get keeps only the last of the keys waiting).
-void key(int code)
-{
-    con_script_mouse(0, 0, 0);
-    con_script_key(code);
-}
-void extended(int scan)
-{
-    con_script_mouse(0, 0, 0);
-    con_script_extended(scan);
-}
 void snap() { key('?'); }
 void down() { extended(0x50); }
 void up() { extended(0x48); }

@@ -149,6 +149,8 @@ const std::vector<decoder_case> decoder_cases = {
     {"F5 F10 F11 F12", "\x1b[15~\x1b[21~\x1b[23~\x1b[24~", "x3f, x44, x85, x86"},
     {"Linux console F5", "\x1b[[E", "x3f"},
     {"Shift-F1 Ctrl-F1", "\x1b[1;2P\x1b[1;5P", "x54, x5e"},
+    {"F3 forms", "\x1bOR\x1b[13~\x1b[[C\x1b[R", "x3d, x3d, x3d, x3d"},
+    {"Shift-F3: xterm, vt220 with modifier, F13", "\x1b[1;2R\x1b[13;2~\x1b[25~", "x56, x56, x56"},
     {"Alt-F12", "\x1b[24;3~", "x8c"},
     {"rxvt Ctrl-F1", "\x1b[11^", "x5e"},
     {"keypad Enter", "\x1bOM", "k13"},
