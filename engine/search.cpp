@@ -4,10 +4,10 @@
 // in one buffer: a search is then one pass of memmem over that buffer.
 #include "engine/search.h"
 
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "engine/help.h"
 #include "engine/page_internal.h"
@@ -221,13 +221,13 @@ namespace {
 struct file_image {
     uint8_t *bytes = nullptr;
     std::size_t size = 0;
-    bool mapped = false;
 };
 
 } // namespace
 
-// Maps the file, or reads it into a block where it cannot be mapped; false
-// when no block can be had. A file that cannot be read is empty.
+// Reads the file into a block (not mapped: a host program would get a bus
+// error if the file were shortened meanwhile); false when no block can be
+// had. A file that cannot be read is empty.
 static bool image_open(std::FILE *file, file_image *image)
 {
     long size = -1;
@@ -236,12 +236,6 @@ static bool image_open(std::FILE *file, file_image *image)
     if (size <= 0)
         return true;
     image->size = static_cast<std::size_t>(size);
-    void *map = mmap(nullptr, image->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file), 0);
-    if (map != MAP_FAILED) {
-        image->bytes = static_cast<uint8_t *>(map);
-        image->mapped = true;
-        return true;
-    }
     image->bytes = static_cast<uint8_t *>(alloc_get(image->size));
     if (!image->bytes)
         return false;
@@ -252,10 +246,7 @@ static bool image_open(std::FILE *file, file_image *image)
 
 static void image_close(file_image *image)
 {
-    if (image->mapped)
-        munmap(image->bytes, image->size);
-    else
-        alloc_free(image->bytes);
+    alloc_free(image->bytes);
     *image = file_image();
 }
 
