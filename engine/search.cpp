@@ -4,7 +4,6 @@
 // in one buffer: a search is then one pass of memmem over that buffer.
 #include "engine/search.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <sys/mman.h>
