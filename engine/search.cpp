@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "engine/help.h"
 #include "engine/page_internal.h"
@@ -192,14 +194,15 @@ static bool add_topic(cached_topic *topic, const uint8_t *text, std::size_t leng
     return true;
 }
 
-// The topic's text as help_load_topic has it: at most markup_text_buffer - 1
+// The text of the topic at offset, whose stream is at bytes[at] in a window
+// of size bytes, as help_load_topic has it: at most markup_text_buffer - 1
 // bytes, ended by a zero (the first zero byte ends it). false for a broken
 // stream, which the display cannot show.
-static bool expand_topic(const uint8_t *file_bytes, std::size_t file_size, uint32_t offset, uint8_t *text)
+static bool expand_topic(const uint8_t *bytes, std::size_t size, std::size_t at, uint32_t offset, uint8_t *text)
 {
     std::size_t length = 0;
-    std::size_t rest = offset < file_size ? file_size - offset : 0;
-    switch (lzw_expand_memory(file_bytes + (file_size - rest), rest, text, expand_room, &length)) {
+    std::size_t rest = at < size ? size - at : 0;
+    switch (lzw_expand_memory(bytes + (size - rest), rest, text, expand_room, &length)) {
     case lzw_memory_result::expanded:
         break;
     case lzw_memory_result::broken:
@@ -216,37 +219,67 @@ static bool expand_topic(const uint8_t *file_bytes, std::size_t file_size, uint3
 
 namespace {
 
-// The whole help file in memory while the cache is built.
-struct file_image {
+// A window onto the help file while the cache is built: topics are read a
+// few megabytes at a time (not mapped: a host program would get a bus error
+// if the file were shortened meanwhile), so memory does not grow with the
+// file's size.
+struct file_window {
     uint8_t *bytes = nullptr;
-    std::size_t size = 0;
+    std::size_t room = 0;
+    uint64_t start = 0;     // the file offset of bytes[0]
+    std::size_t size = 0;   // bytes read there
+    uint64_t file_size = 0;
 };
+
+// The stream bytes a topic can use before its text passes expand_room: past
+// them the text is too long whatever follows, so a window that holds them
+// expands a topic exactly as the whole file would.
+constexpr std::size_t window_reach = expand_room + expand_room / 2 + 16;
 
 } // namespace
 
-// Reads the file into a block (not mapped: a host program would get a bus
-// error if the file were shortened meanwhile); false when no block can be
-// had. A file that cannot be read is empty.
-static bool image_open(std::FILE *file, file_image *image)
+// false when no block can be had. A file whose size cannot be told is empty.
+static bool window_open(std::FILE *file, file_window *window)
 {
     long size = -1;
     if (file && std::fseek(file, 0, SEEK_END) == 0)
         size = std::ftell(file);
     if (size <= 0)
         return true;
-    image->size = static_cast<std::size_t>(size);
-    image->bytes = static_cast<uint8_t *>(alloc_get(image->size));
-    if (!image->bytes)
-        return false;
-    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(image->bytes, 1, image->size, file) != image->size)
-        image->size = 0; // every topic reads as empty, as past the end of a file
-    return true;
+    window->file_size = static_cast<uint64_t>(size);
+    window->room = std::min<std::size_t>(window->file_size, 4 * 1024 * 1024 + window_reach);
+    window->bytes = static_cast<uint8_t *>(alloc_get(window->room));
+    return window->bytes != nullptr;
 }
 
-static void image_close(file_image *image)
+static void window_close(file_window *window)
 {
-    alloc_free(image->bytes);
-    *image = file_image();
+    alloc_free(window->bytes);
+    *window = file_window();
+}
+
+// Makes the window hold the file from offset on, window_reach bytes of it or
+// up to its end; gives where offset is in the window's bytes. A part that
+// cannot be read reads as the end of the file.
+static std::size_t window_at(std::FILE *file, file_window *window, uint64_t offset)
+{
+    if (offset >= window->file_size)
+        return window->size; // nothing of the file is there
+    uint64_t end = std::min<uint64_t>(offset + window_reach, window->file_size);
+    if (offset < window->start || end > window->start + window->size) {
+        window->start = offset;
+        window->size = 0;
+        while (window->size < window->room && offset + window->size < window->file_size) {
+            ssize_t got = pread(fileno(file), window->bytes + window->size, window->room - window->size,
+                                static_cast<off_t>(offset + window->size));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            window->size += static_cast<std::size_t>(got);
+        }
+    }
+    return static_cast<std::size_t>(std::min<uint64_t>(offset - window->start, window->size));
 }
 
 // Reads the whole file and fills the cache; false when memory runs out (the
@@ -256,12 +289,12 @@ static bool build_cache()
     std::size_t count = 0;
     for (const topic_entry *e = topic_index_head(); e; e = e->next)
         ++count;
-    file_image image;
-    bool ready = image_open(help_file(), &image);
+    file_window window;
+    bool ready = window_open(help_file(), &window);
     auto *expanded = static_cast<uint8_t *>(alloc_get(expand_room + 1));
     search.topics = static_cast<cached_topic *>(alloc_get((count + 1) * sizeof(cached_topic)));
     // Shown text is rarely more than twice the stored size.
-    ready = ready && expanded && search.topics && cache_room(2 * image.size + 1);
+    ready = ready && expanded && search.topics && cache_room(2 * window.file_size + 1);
     if (ready) {
         // The index holds the newest record first: file order is backwards.
         std::size_t i = count;
@@ -271,12 +304,13 @@ static bool build_cache()
             cached_topic *topic = &search.topics[i];
             topic->start = search.text_size;
             topic->length = 0;
-            if (expand_topic(image.bytes, image.size, topic->offset, expanded))
+            std::size_t at = window_at(help_file(), &window, topic->offset);
+            if (expand_topic(window.bytes, window.size, at, topic->offset, expanded))
                 ready = add_topic(topic, expanded, std::strlen(reinterpret_cast<char *>(expanded)));
         }
         search.topic_count = count;
     }
-    image_close(&image);
+    window_close(&window);
     alloc_free(expanded);
     if (!ready) {
         release_cache();

@@ -239,6 +239,34 @@ TEST_F(SearchTest, TopicsWithABrokenStreamArePassedOver)
     EXPECT_EQ(places[1], "a needle / Page 1 of 1") << "around, past BROKEN, to the same match";
 }
 
+// The cache reads a large help file a window at a time: a match in its last
+// topic, far past the first window, is found, and so is one in a topic that
+// begins just before a window's end.
+TEST_F(SearchTest, MatchesFarIntoALargeFileAreFound)
+{
+    std::vector<topic_text> topics = {{"INDEX", "Index\n"}};
+    uint32_t seed = 7;
+    for (int t = 0; t < 900; ++t) {
+        std::string name = "Topic " + std::to_string(t);
+        std::string text = name + "\n";
+        for (int line = 1; line < 128; ++line) { // eight pages of letters hard to compress
+            for (int c = 0; c < 60; ++c)
+                text.push_back(static_cast<char>('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26));
+            text.push_back('\n');
+        }
+        topics.push_back({"T" + std::to_string(t), text + name + " last page\n"});
+    }
+    topics.back().text += "the needle\n";
+    open(topics);
+    ASSERT_GT(std::filesystem::file_size(dir_ / "test.hlp"), 5u * 1024 * 1024);
+    search_for("needle\r");
+    snap();
+    key('n'); // the only match: around to itself
+    snap();
+    EXPECT_EQ(show("INDEX"),
+              (std::vector<std::string>{"Topic 899 last page / Page 9 of 9", "Topic 899 last page / Page 9 of 9"}));
+}
+
 TEST_F(SearchTest, NextWithoutASearchBeepsAndNotFoundKeepsThePage)
 {
     open(search_example());
