@@ -86,6 +86,17 @@ static bool names_the_source(const source_file *source, const char *help_name)
            stat(help_name, &help_status) == 0 && source_status.st_dev == help_status.st_dev && source_status.st_ino == help_status.st_ino;
 }
 
+// The help file opened for writing (output_open); nullptr when it cannot
+// be, or when it names the source.
+static std::FILE *open_help(const source_file *source, const char *help_name)
+{
+    return names_the_source(source, help_name) ? nullptr : output_open(help_name);
+}
+
+// Room for a record per counted header line and the terminator. Bytes no
+// record fills stay zero: the file is new and nothing is written there.
+static off_t header_room(long header_lines) { return (static_cast<off_t>(header_lines) + 1) * topic_record_size; }
+
 // The threads the compile pass shares its work among.
 static int compile_threads()
 {
@@ -223,7 +234,6 @@ struct compile_ahead {
     source_file source;            // the second reading
     const char *help_name;
     std::atomic<bool> cancel{false};
-    long headers = -1;             // header lines counted on the raw bytes
     build_status status = build_failed;
     uint32_t written = 0;          // topics the pass began
     std::thread thread;
@@ -233,14 +243,10 @@ static void run_ahead(compile_ahead *ahead)
 {
     report_mute(true);
     source_file *source = &ahead->source;
-    ahead->headers = source_count_headers(source);
-    if (ahead->headers < 0 || ahead->cancel.load())
-        return;
-    std::FILE *help = names_the_source(source, ahead->help_name) ? nullptr : output_open(ahead->help_name);
+    std::FILE *help = open_help(source, ahead->help_name);
     if (!help)
         return;
-    off_t header = (static_cast<off_t>(ahead->headers) + 1) * topic_record_size;
-    if (fseeko(help, header, SEEK_SET) != 0) {
+    if (fseeko(help, header_room(source->headers), SEEK_SET) != 0) {
         output_discard();
         return;
     }
@@ -251,13 +257,15 @@ static void run_ahead(compile_ahead *ahead)
         output_discard();
 }
 
-// Starts the pass ahead for a source that has not been read yet, when more
-// than one thread compiles and the source is a regular file that can be
-// read a second time; nullptr otherwise. Not while a test makes a chosen
-// allocation fail: which one that is must not depend on two threads.
+// Starts the pass ahead for a source that has not been read yet and whose
+// header lines source_open counted, when more than one thread compiles and
+// the source is a regular file that can be read a second time; nullptr
+// otherwise. Not while a test makes a chosen allocation fail: which one that
+// is must not depend on two threads.
 static compile_ahead *ahead_start(const source_file *source, const char *help_name)
 {
-    if (compile_threads() < 2 || alloc_failures_armed() || source->position != 0 || source->filled != 0)
+    if (compile_threads() < 2 || alloc_failures_armed() || source->headers < 0 || source->position != 0 ||
+        source->filled != 0)
         return nullptr;
     auto *ahead = new (std::nothrow) compile_ahead;
     if (!ahead)
@@ -277,54 +285,63 @@ static compile_ahead *ahead_start(const source_file *source, const char *help_na
     return ahead;
 }
 
-// Waits for the pass ahead and frees it. True when it built a complete help
-// file, open and waiting for output_commit, with room for exactly topics
-// records; *written is then the number of topics it began. Otherwise nothing
-// of it is left: no help file open, an empty topic index.
-static bool ahead_finish(compile_ahead *ahead, bool keep, uint32_t topics, uint32_t *written)
+// Waits for the pass ahead and frees it. With keep, true when it built a
+// complete help file, open and waiting for output_commit, with room for
+// exactly topics records; *written is then the number of topics it began.
+// Otherwise (and always without keep, which stops it at its next topic)
+// nothing of it is left: no help file open, an empty topic index.
+static bool ahead_finish(compile_ahead *ahead, bool keep, uint32_t topics = 0, uint32_t *written = nullptr)
 {
     if (!ahead)
         return false;
     if (!keep)
         ahead->cancel.store(true);
     ahead->thread.join();
-    bool kept = keep && ahead->status == build_done && ahead->headers == static_cast<long>(topics);
+    bool kept = keep && ahead->status == build_done && ahead->source.headers == static_cast<long>(topics);
     if (!kept && ahead->status == build_done)
         output_discard();
     if (!kept)
         topic_index_clear();
-    *written = ahead->written;
+    if (written)
+        *written = ahead->written;
     source_close(&ahead->source);
     delete ahead;
     return kept;
 }
 
-build_status build_help_file(source_file *source, const char *help_name, const build_options *options)
+// The check pass, then the warnings as options ask: build_done when the
+// build goes on, else what it ends with (reported). *topics gets the check
+// pass's count of header lines.
+static build_status check_source(source_file *source, const build_options *options, uint32_t *topics)
 {
-    compile_ahead *ahead = ahead_start(source, help_name);
-    uint32_t topics, written;
-    switch (check_pass(source, &topics)) {
+    switch (check_pass(source, topics)) {
     case check_clean:
         break;
     case check_faulty:
-        ahead_finish(ahead, false, 0, &written);
         return build_faulty;
     case check_failed:
-        ahead_finish(ahead, false, 0, &written);
         return build_failed;
     }
     if (options && options->warnings) {
         std::fflush(stdout); // "Building..." before the warnings where both go to one place
         int warnings = warn_report(options->warnings, source->path, options->host_topics, options->host_topics_name);
         if (warnings < 0) {
-            ahead_finish(ahead, false, 0, &written);
             std::printf("Error Reading File: %s\n", options->host_topics_name);
             return build_failed;
         }
-        if (warnings > 0 && options->strict) {
-            ahead_finish(ahead, false, 0, &written);
+        if (warnings > 0 && options->strict)
             return build_warned;
-        }
+    }
+    return build_done;
+}
+
+build_status build_help_file(source_file *source, const char *help_name, const build_options *options)
+{
+    compile_ahead *ahead = ahead_start(source, help_name);
+    uint32_t topics, written;
+    if (build_status checked = check_source(source, options, &topics); checked != build_done) {
+        ahead_finish(ahead, false);
+        return checked;
     }
     bool progress = !(options && options->quiet);
     if (ahead_finish(ahead, true, topics, &written)) {
@@ -338,7 +355,7 @@ build_status build_help_file(source_file *source, const char *help_name, const b
         return build_done;
     }
 
-    std::FILE *help = names_the_source(source, help_name) ? nullptr : output_open(help_name);
+    std::FILE *help = open_help(source, help_name);
     if (!help) {
         std::printf("Unable to Open File: %s\n", help_name);
         return build_failed;
@@ -347,10 +364,7 @@ build_status build_help_file(source_file *source, const char *help_name, const b
         output_discard();
         return read_failed(source);
     }
-    // Room for a record per counted header line and the terminator. Bytes no
-    // record fills stay zero: the file is new and nothing is written there.
-    off_t header = (static_cast<off_t>(topics) + 1) * topic_record_size;
-    if (fseeko(help, header, SEEK_SET) != 0) {
+    if (fseeko(help, header_room(topics), SEEK_SET) != 0) {
         output_discard();
         return write_failed(help_name);
     }

@@ -117,12 +117,12 @@ struct header_counter {
 } // namespace
 
 // source_encoding_of for the file open at descriptor, read in pieces into
-// buffer (scratch room). A file that cannot be read at an offset (a pipe) is
-// taken as code page 437 bytes. Counts the header lines on the way
-// (source_count_headers) into *headers when it reads to the source's end,
-// else sets it to -1.
+// buffer (scratch room), and the file's header lines (source_file::headers) into
+// *headers, -1 when it cannot be read to its end. A file that cannot be read
+// at an offset (a pipe) is taken as code page 437 bytes.
 static source_encoding detect_encoding(int descriptor, unsigned char *buffer, long *headers)
 {
+    bool utf8 = true; // no byte so far says otherwise
     bool multi_byte = false;
     header_counter counter;
     *headers = -1;
@@ -143,15 +143,15 @@ static source_encoding detect_encoding(int descriptor, unsigned char *buffer, lo
         }
         // The bytes kept from the last read are the start of a character, never a line's.
         counter.add(buffer + kept, n > kept ? n - kept : 0);
-        long used = scan_utf8(buffer, n, last, &multi_byte);
-        if (used < 0)
-            return source_bytes;
+        // Once a byte is not UTF-8, the rest is read for the count alone.
+        long used = utf8 ? scan_utf8(buffer, n, last, &multi_byte) : -1;
+        utf8 = used >= 0;
         if (last) {
             *headers = counter.count;
-            return multi_byte ? source_utf8 : source_bytes;
+            return utf8 && multi_byte ? source_utf8 : source_bytes;
         }
-        kept = n - static_cast<std::size_t>(used);
-        std::memmove(buffer, buffer + used, kept);
+        kept = utf8 ? n - static_cast<std::size_t>(used) : 0;
+        std::memmove(buffer, buffer + (n - kept), kept);
     }
 }
 
@@ -249,39 +249,6 @@ std::size_t source_find_header_break(const unsigned char *bytes, std::size_t n)
         if (bytes[i] == markup_line_feed && bytes[i + 1] == markup_header)
             return i;
     return n;
-}
-
-long source_count_headers(const source_file *source)
-{
-    if (source->headers >= 0)
-        return source->headers;
-    constexpr std::size_t room = 256 * 1024;
-    auto *bytes = static_cast<unsigned char *>(std::malloc(room));
-    if (!bytes)
-        return -1;
-    header_counter counter;
-    off_t offset = 0;
-    for (;;) {
-        ssize_t got = pread(source->descriptor, bytes, room, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            counter.count = -1;
-            break;
-        }
-        std::size_t n = static_cast<std::size_t>(got);
-        bool last = n == 0;
-        if (auto *stop = static_cast<unsigned char *>(std::memchr(bytes, markup_end_of_file, n))) {
-            n = static_cast<std::size_t>(stop - bytes);
-            last = true;
-        }
-        counter.add(bytes, n);
-        if (last)
-            break;
-        offset += got;
-    }
-    std::free(bytes);
-    return counter.count;
 }
 
 void source_close(source_file *source)

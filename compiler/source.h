@@ -29,7 +29,12 @@ struct source_file {
     int error;                // errno of a failed read or rewind, 0 when none
     source_encoding encoding;
     source_unmapped_fn unmapped; // nullptr: not told
-    long headers;             // source_count_headers as source_open found it, -1 when it did not
+    // The lines that begin with '.', counted by source_open on the raw bytes:
+    // lines begin after line feeds, and the source ends at its first Ctrl-Z.
+    // The check pass counts the same for a source in which no line is cut
+    // into pieces and no carriage return stands before a '.'. -1 when the
+    // file could not be read to its end.
+    long headers;
     // The UTF-8 decoder's place, started over by a rewind.
     uint32_t line;            // source line of the next decoded byte
     bool at_start;            // nothing decoded yet: a byte-order mark is skipped here
@@ -65,14 +70,6 @@ bool source_reopen(source_file *copy, const source_file *original);
 // position i of the first line feed that a '.' follows (i + 1 < n), or n
 // when there is none.
 std::size_t source_find_header_break(const unsigned char *bytes, std::size_t n);
-// The lines of the open source that begin with '.', counted on its raw bytes
-// without moving its position: lines begin after line feeds, and the source
-// ends at its first Ctrl-Z. The check pass counts the same for a source in
-// which no line is cut into pieces and no carriage return stands before a
-// '.'; -1 when the file cannot be read. Counted once by source_open when
-// its look at the encoding reads the whole source (the usual case), else
-// here, with the file's bytes read again.
-long source_count_headers(const source_file *source);
 // Back to the first byte. False (with source->error set) when the source
 // cannot be positioned, as a pipe cannot.
 bool source_rewind(source_file *source);

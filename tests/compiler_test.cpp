@@ -441,6 +441,7 @@ TEST_F(Passes, RunningAheadBuildsWhatOneThreadBuilds)
         {"topics", ".INDEX\nSee ~ONE~.\n.ONE\nOne.\n.TWO two\nTwo.\n"},
         {"text before the first header", "loose\n.INDEX\nx\n"},
         {"carriage returns", ".INDEX\r\nx\r\n\r.ONE\r\ny\r\n"},
+        {"code page 437 bytes", ".INDEX\nCaf\x82\n.ONE\ny\n.TWO\nz\n"},
         {"a Ctrl-Z before more headers", ".INDEX\nx\n\x1a.ONE\ny\n"},
         {"a long line cut before a '.'", ".INDEX\n" + long_piece + ".ONE\n"},
         {"a faulty line", ".INDEX\nx\n.ONE\n~BAD\n"},
