@@ -23,8 +23,9 @@ static const char usage_text[] =
     "      --version     show the version\n"
     "\n"
     "Keys: arrows, Tab and Shift-Tab pick a link, Enter follows it; PgUp, PgDn,\n"
-    "Space, Home and End turn pages; Alt-F1 or Backspace goes back; Esc or q\n"
-    "leaves.\n"
+    "Space, Home and End turn pages; / or Ctrl-F searches, n or F3 finds the\n"
+    "next match, N or Shift-F3 the previous one; g goes to a topic by name;\n"
+    "Alt-F1 or Backspace goes back; Esc or q leaves.\n"
     "Exit status: 0 shown, 1 no help file named or it cannot be opened,\n"
     "2 a wrong option.\n";
 
