@@ -19,6 +19,8 @@ void check_reset()
     checker.current_topic[0] = '\0';
 }
 
+void check_plain_line() { ++checker.line_number; }
+
 uint32_t check_line_number() { return checker.line_number; }
 
 const char *check_current_topic() { return checker.current_topic; }

@@ -11,6 +11,9 @@ namespace qs {
 // 1 when it is clean, -1 when it is faulty. Prints the fault messages on
 // standard output; never stops the program.
 int check_line(const char *line);
+// Counts a line that check_line would find clean without a message (no
+// tilde, not a header line, at most 65 characters), without looking at it.
+void check_plain_line();
 // Back to the start of a run: line number 0, no current topic.
 void check_reset();
 

@@ -59,8 +59,16 @@ check_status check_pass(source_file *source, uint32_t *topics)
     bool faulty = false;
     warn_reset();
     source->unmapped = warn_unmapped;
-    int length;
-    while ((length = source_read_line(source, line)) > 0) {
+    for (;;) {
+        // Most lines are plain text: counted, and passed over.
+        if (std::size_t plain = source_plain_line(source, static_cast<std::size_t>(markup_counted_max)); plain > 0 && warn_plain_line(plain)) {
+            check_plain_line();
+            source->position += plain;
+            continue;
+        }
+        int length = source_read_line(source, line);
+        if (length <= 0)
+            break;
         warn_line(line, static_cast<std::size_t>(length));
         if (line[0] == markup_header) {
             trim_header_line(line);

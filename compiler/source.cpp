@@ -3,6 +3,7 @@
 #include "format/markup.h"
 #include "screen/term_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +250,42 @@ std::size_t source_find_header_break(const unsigned char *bytes, std::size_t n)
         if (bytes[i] == markup_line_feed && bytes[i + 1] == markup_header)
             return i;
     return n;
+}
+
+std::size_t source_plain_line(const source_file *source, std::size_t most)
+{
+    const unsigned char *line = source->buffer + source->position;
+    std::size_t available = source->filled - source->position;
+    if (available == 0 || line[0] == markup_header)
+        return 0;
+    std::size_t limit = std::min(available, most + 1);
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, never past the bytes read.
+    const __m128i line_feeds = _mm_set1_epi8(markup_line_feed), tildes = _mm_set1_epi8(markup_link),
+                  zeros = _mm_setzero_si128();
+    for (std::size_t i = 0; i < limit && i + 16 <= available; i += 16) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + i));
+        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, line_feeds)));
+        unsigned marks = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(here, tildes), _mm_cmpeq_epi8(here, zeros))));
+        if (ends != 0) {
+            unsigned end = static_cast<unsigned>(__builtin_ctz(ends));
+            std::size_t length = i + end + 1;
+            return (marks & ((1u << end) - 1)) == 0 && length <= limit ? length : 0;
+        }
+        if (marks != 0)
+            return 0;
+    }
+    return 0; // a line cut by the end of the buffer is read the usual way
+#else
+    for (std::size_t i = 0; i < limit; ++i) {
+        if (line[i] == markup_line_feed)
+            return i + 1;
+        if (line[i] == markup_link || line[i] == 0)
+            return 0;
+    }
+    return 0;
+#endif
 }
 
 void source_close(source_file *source)

@@ -70,6 +70,11 @@ bool source_reopen(source_file *copy, const source_file *original);
 // position i of the first line feed that a '.' follows (i + 1 < n), or n
 // when there is none.
 std::size_t source_find_header_break(const unsigned char *bytes, std::size_t n);
+// The length of the line at the reading position, its line feed included,
+// when the buffer holds it whole, it has at most most characters before its
+// line feed, does not begin with '.' and holds no tilde and no zero byte:
+// a line that needs no closer look. 0 for any other line (or none).
+std::size_t source_plain_line(const source_file *source, std::size_t most);
 // Back to the first byte. False (with source->error set) when the source
 // cannot be positioned, as a pipe cannot.
 bool source_rewind(source_file *source);

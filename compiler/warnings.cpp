@@ -305,6 +305,21 @@ void warn_line(const char *line, std::size_t length)
     }
 }
 
+bool warn_plain_line(std::size_t length)
+{
+    if (state.at != reading::text || !state.named || !state.line_begins || state.in_line)
+        return false;
+    // What add_text and end_stored_line do with such a line: it is counted,
+    // and it has no link and is not too long.
+    ++state.lines;
+    if (state.bytes < static_cast<uint64_t>(markup_text_buffer - 1))
+        ++state.lines_shown;
+    state.bytes += length;
+    state.after_line_feed = true;
+    ++state.line;
+    return true;
+}
+
 // The end of the source, as the compile pass meets it.
 static void end_source()
 {

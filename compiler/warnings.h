@@ -20,6 +20,12 @@ void warn_reset();
 // line feed included, a header line not yet cut): length bytes at line, a
 // line feed only as the last of them.
 void warn_line(const char *line, std::size_t length);
+// warn_line for a whole line of length bytes, its line feed last, that
+// holds no tilde and no zero byte, does not begin with '.' and is at most 78
+// characters: true when it is followed without looking at its bytes (inside
+// a named topic, at the start of a line of its text); false, with nothing
+// done, when the caller must hand it to warn_line.
+bool warn_plain_line(std::size_t length);
 // A character of a UTF-8 source that code page 437 lacks, stored as '?' on
 // the given source line (a compiler/source.h source_unmapped_fn).
 void warn_unmapped(uint32_t line, uint32_t code_point);

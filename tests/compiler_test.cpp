@@ -8,8 +8,10 @@
 #include "compiler/output.h"
 #include "compiler/source.h"
 #include "compiler/topic_splitter.h"
+#include "compiler/warnings.h"
 #include "format/alloc.h"
 #include "format/lzw.h"
+#include "format/markup.h"
 #include "format/topic_index.h"
 #include "program_runner.h"
 
@@ -551,6 +553,82 @@ TEST_F(Passes, CheckPassCountsHeaderLinesAndReportsFaults)
         EXPECT_EQ(source_available(&source), 0u) << c.source;
         source_close(&source);
     }
+}
+
+// The check pass passes over plain lines without reading them closely: its
+// faults, its count and its warnings must be those of reading every line
+// through check_line and warn_line, lines at every limit included, and lines
+// that a buffer refill cuts.
+TEST_F(Passes, CheckPassTreatsPlainLinesAsEveryOtherLine)
+{
+    const std::string kinds[] = {
+        repeat('x', 65) + "\n",
+        repeat('x', 66) + "\n",                 // one too many
+        repeat('y', 64) + "~" + "\n",           // a tilde just before the line feed
+        "see ~A~ here\n",
+        std::string("zero\0byte\n", 10),
+        ".A\n",
+        ".a  again\n",                          // a name defined twice
+        "\n",
+        repeat('w', 70) + "~K~" + repeat('w', 10) + "\n", // a long line the checker cuts
+        repeat('v', 100) + "\n",
+        "said \"hi\" there\n",
+        " .not a header\n",
+    };
+    std::string text = ".INDEX\n";
+    unsigned seed = 7;
+    while (text.size() < 3 * source_buffer_size) { // lines cut by refills too
+        seed = seed * 1103515245 + 12345;
+        text += kinds[(seed >> 16) % std::size(kinds)];
+        if ((seed >> 8) % 50 == 0)
+            text += ".T" + std::to_string(seed % 1000) + "\n";
+    }
+    text += "no line feed at the end";
+    write_file(source_path, text);
+
+    auto run = [&](bool reference, uint32_t *topics, check_status *status) {
+        static source_file source;
+        EXPECT_TRUE(source_open(&source, source_path.c_str()));
+        check_reset();
+        testing::internal::CaptureStdout();
+        if (!reference) {
+            *status = check_pass(&source, topics);
+        } else { // every line read and handed to both, one by one
+            char line[markup_line_buffer];
+            *topics = 0;
+            *status = check_clean;
+            warn_reset();
+            int length;
+            while ((length = source_read_line(&source, line)) > 0) {
+                warn_line(line, static_cast<std::size_t>(length));
+                if (line[0] == markup_header) {
+                    trim_header_line(line);
+                    ++*topics;
+                }
+                if (check_line(line) < 0)
+                    *status = check_faulty;
+            }
+        }
+        std::string faults = testing::internal::GetCapturedStdout();
+        source_close(&source);
+        char *report = nullptr;
+        std::size_t size = 0;
+        std::FILE *out = open_memstream(&report, &size);
+        warn_report(out, "S", nullptr, nullptr);
+        std::fclose(out);
+        std::string warnings(report, size);
+        std::free(report);
+        return faults + warnings + std::to_string(check_line_number());
+    };
+    uint32_t topics, reference_topics;
+    check_status status, reference_status;
+    std::string fast = run(false, &topics, &status);
+    std::string reference = run(true, &reference_topics, &reference_status);
+    EXPECT_EQ(status, check_faulty);
+    EXPECT_EQ(status, reference_status);
+    EXPECT_EQ(topics, reference_topics);
+    EXPECT_GT(fast.size(), 10000u);
+    EXPECT_EQ(fast, reference);
 }
 
 // Where the splitter cuts topics, whatever the most bytes a run may take:
