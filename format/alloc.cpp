@@ -1,6 +1,8 @@
 #include "format/alloc.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <sys/mman.h>
 
 namespace qs {
 
@@ -23,6 +25,36 @@ void *alloc_get(std::size_t size) { return failing_now() ? nullptr : std::malloc
 void *alloc_get_zeroed(std::size_t size) { return failing_now() ? nullptr : std::calloc(size ? size : 1, 1); }
 
 void alloc_free(void *block) { std::free(block); }
+
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+void *alloc_get_table(std::size_t size) { return failing_now() ? nullptr : alloc_get_spare_table(size); }
+
+void *alloc_get_spare_table(std::size_t size)
+{
+    // Mapped with room to spare, then cut to an aligned block: fresh
+    // mappings read as zero.
+    std::size_t length = (size + huge_page - 1) / huge_page * huge_page;
+    void *mapped = mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    std::uintptr_t aligned = (start + huge_page - 1) / huge_page * huge_page;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (std::size_t after = start + length + huge_page - (aligned + length); after > 0)
+        munmap(reinterpret_cast<void *>(aligned + length), after);
+#if defined(MADV_HUGEPAGE)
+    madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE); // a hint: failure changes nothing
+#endif
+    return reinterpret_cast<void *>(aligned);
+}
+
+void alloc_free_table(void *block, std::size_t size)
+{
+    if (block)
+        munmap(block, (size + huge_page - 1) / huge_page * huge_page);
+}
 
 void alloc_fail_after(int count) { successes_before_failure = count; }
 

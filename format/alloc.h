@@ -12,6 +12,14 @@ void *alloc_get(std::size_t size);
 // system, so only the pages the program then touches take memory.
 void *alloc_get_zeroed(std::size_t size);
 void alloc_free(void *block);
+// alloc_get_zeroed for a large table read at random: aligned to 2 MB, so
+// that the system can back it with huge pages (one address translation
+// for all of it). Freed by alloc_free_table with the same size.
+void *alloc_get_table(std::size_t size);
+// alloc_get_table for a table whose failure is not reported as a fault
+// (the program then does without it): tests never make it fail.
+void *alloc_get_spare_table(std::size_t size);
+void alloc_free_table(void *block, std::size_t size);
 
 // Tests: the allocation after the next `count` successful ones fails, and every
 // one after it succeeds again. -1 (the default) turns failures off.

@@ -120,7 +120,7 @@ static constexpr std::size_t dictionary_bytes = dictionary_entries * sizeof(uint
 bool lzw_encoder_open(std::FILE *output)
 {
     lzw_encoder_close();
-    default_encoder.dictionary = static_cast<uint16_t *>(alloc_get_zeroed(dictionary_bytes));
+    default_encoder.dictionary = static_cast<uint16_t *>(alloc_get_table(dictionary_bytes));
     if (!default_encoder.dictionary) {
         lzw_encoder_close();
         if (!report_muted())
@@ -140,7 +140,7 @@ void lzw_encoder_close()
 {
     pack_codes(&default_encoder);
     hand_over(&default_encoder);
-    alloc_free(default_encoder.dictionary);
+    alloc_free_table(default_encoder.dictionary, dictionary_bytes);
     default_encoder.dictionary = nullptr;
     default_encoder.output = nullptr;
     default_encoder.bits = 0;
@@ -307,7 +307,7 @@ lzw_encoder *lzw_encoder_create()
     lzw_encoder *encoder = new (std::nothrow) lzw_encoder{};
     if (!encoder)
         return nullptr;
-    encoder->dictionary = static_cast<uint16_t *>(std::calloc(dictionary_entries, sizeof(uint16_t)));
+    encoder->dictionary = static_cast<uint16_t *>(alloc_get_spare_table(dictionary_bytes));
     if (!encoder->dictionary) {
         delete encoder;
         return nullptr;
@@ -320,7 +320,7 @@ void lzw_encoder_destroy(lzw_encoder *encoder)
 {
     if (!encoder)
         return;
-    std::free(encoder->dictionary);
+    alloc_free_table(encoder->dictionary, dictionary_bytes);
     delete encoder;
 }
 
