@@ -1,5 +1,6 @@
 #include "compiler/compile_pool.h"
 
+#include "format/alloc.h"
 #include "format/lzw.h"
 
 #include <algorithm>
@@ -43,6 +44,8 @@ struct batch {
 
 struct compile_pool {
     batch batches[2];               // one filled by the calling thread while the other is compressed
+    unsigned char *memory;          // where the batches' arrays lie
+    std::size_t memory_size;
     std::size_t text_room;
     std::size_t topic_room;
     lzw_encoder *encoders[pool_max_threads]; // [0] the calling thread's, then one a worker
@@ -124,11 +127,7 @@ void pool_release(compile_pool *pool)
     pool->work_ready.notify_all();
     for (int i = 0; i < pool->worker_count; ++i)
         pool->workers[i].join();
-    for (batch &b : pool->batches) {
-        std::free(b.text);
-        std::free(b.topics);
-        std::free(b.streams);
-    }
+    alloc_free_table(pool->memory, pool->memory_size);
     for (lzw_encoder *encoder : pool->encoders)
         lzw_encoder_destroy(encoder);
     delete pool;
@@ -144,12 +143,18 @@ compile_pool *pool_start(int threads, std::size_t batch_bytes)
     // simply cut at its last record.
     pool->topic_room = std::max<std::size_t>(batch_bytes / 256, 16);
     std::size_t stream_room = batch_bytes + batch_bytes / 2 + 3 * pool->topic_room; // every lzw_stream_room
-    bool ready = true;
-    for (batch &b : pool->batches) {
-        b.text = static_cast<unsigned char *>(std::malloc(pool->text_room));
-        b.topics = static_cast<batch_topic *>(std::malloc(pool->topic_room * sizeof(batch_topic)));
-        b.streams = static_cast<unsigned char *>(std::malloc(stream_room));
-        ready = ready && b.text && b.topics && b.streams;
+    // Both batches in one block of few, large pages: the pool touches all of it.
+    std::size_t topics_size = pool->topic_room * sizeof(batch_topic);
+    std::size_t batch_size = topics_size + pool->text_room + stream_room;
+    pool->memory_size = 2 * batch_size;
+    pool->memory = static_cast<unsigned char *>(alloc_get_spare_table(pool->memory_size));
+    bool ready = pool->memory != nullptr;
+    for (int i = 0; ready && i < 2; ++i) {
+        batch &b = pool->batches[i];
+        unsigned char *at = pool->memory + static_cast<std::size_t>(i) * batch_size;
+        b.topics = reinterpret_cast<batch_topic *>(at); // first: the block is aligned for it
+        b.text = at + topics_size;
+        b.streams = b.text + pool->text_room;
     }
     for (int i = 0; i < threads; ++i)
         ready = (pool->encoders[i] = lzw_encoder_create()) != nullptr && ready;
