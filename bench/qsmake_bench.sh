@@ -41,7 +41,7 @@ cmake --build "$build" --target qsmake -j 2 >/dev/null
 qsmake=$build/qsmake
 threads=$build/qsmake_threads
 ${CXX:-c++} -std=c++20 -O2 -I. -Iinclude bench/qsmake_threads.cpp \
-  "$build/compiler/libqs_compiler.a" "$build/engine/libquillscope.a" -pthread -o "$threads"
+  "$build/compiler/libqs_compiler.a" "$build/engine/libquillscope.a" -pthread -static-libstdc++ -static-libgcc -o "$threads"
 
 # Prose of a 4000-word vocabulary with English-like (Zipf) word frequencies,
 # in topics of 10 to 140 lines with plain links, shown-text links, empty

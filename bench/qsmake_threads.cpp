@@ -6,11 +6,12 @@
 #include "compiler/driver.h"
 #include "compiler/driver_internal.h"
 #include "compiler/source.h"
+#include "format/alloc.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
-static qs::source_file source;
 
 int main(int argc, char **argv)
 {
@@ -19,6 +20,8 @@ int main(int argc, char **argv)
         return 2;
     }
     qs::compile_set_threads(std::atoi(argv[1]), 0);
+    // As qsmake takes it: in large pages.
+    qs::source_file &source = *new (qs::alloc_get_spare_table(sizeof(qs::source_file))) qs::source_file;
     if (!qs::source_open(&source, argv[2])) {
         std::fprintf(stderr, "qsmake_threads: cannot open %s\n", argv[2]);
         return 1;

@@ -265,6 +265,12 @@ static void run_ahead(compile_ahead *ahead)
         output_discard();
 }
 
+static void free_ahead(compile_ahead *ahead)
+{
+    ahead->~compile_ahead();
+    alloc_free_table(ahead, sizeof(compile_ahead));
+}
+
 // Starts the pass ahead for a source that has not been read yet and whose
 // header lines source_open counted, when more than one thread compiles and
 // the source is a regular file that can be read a second time; nullptr
@@ -275,19 +281,20 @@ static compile_ahead *ahead_start(const source_file *source, const char *help_na
     if (compile_threads() < 2 || alloc_failures_armed() || source->headers < 0 || source->position != 0 ||
         source->filled != 0)
         return nullptr;
-    auto *ahead = new (std::nothrow) compile_ahead;
-    if (!ahead)
+    void *room = alloc_get_spare_table(sizeof(compile_ahead)); // its reading's buffer in large pages
+    if (!room)
         return nullptr;
+    auto *ahead = new (room) compile_ahead;
     ahead->help_name = help_name;
     if (!source_reopen(&ahead->source, source)) {
-        delete ahead;
+        free_ahead(ahead);
         return nullptr;
     }
     try {
         ahead->thread = std::thread(run_ahead, ahead);
     } catch (const std::exception &) { // no thread: the build runs in order
         source_close(&ahead->source);
-        delete ahead;
+        free_ahead(ahead);
         return nullptr;
     }
     return ahead;
@@ -313,7 +320,7 @@ static bool ahead_finish(compile_ahead *ahead, bool keep, uint32_t topics = 0, u
     if (written)
         *written = ahead->written;
     source_close(&ahead->source);
-    delete ahead;
+    free_ahead(ahead);
     return kept;
 }
 

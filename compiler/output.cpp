@@ -1,5 +1,7 @@
 #include "compiler/output.h"
 
+#include "format/alloc.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -16,8 +18,13 @@ constexpr std::size_t output_buffer_size = 256 * 1024;
 
 // The file's stdio buffer: given as a block of our own, since the C library
 // ignores the size asked for when it is left to allocate one, and writes a
-// page at a time.
-static char output_buffer[output_buffer_size];
+// page at a time. Taken once, in large pages (each small page the program
+// touches first costs a fault), and kept for the program's life.
+static char *output_buffer()
+{
+    static char *buffer = static_cast<char *>(alloc_get_spare_table(output_buffer_size));
+    return buffer;
+}
 
 static struct {
     std::FILE *file;
@@ -130,7 +137,8 @@ std::FILE *output_open(const char *path)
         remove_temporary();
         return nullptr;
     }
-    setvbuf(file, output_buffer, _IOFBF, sizeof output_buffer);
+    if (char *buffer = output_buffer())
+        setvbuf(file, buffer, _IOFBF, output_buffer_size);
     output.file = file;
     output.direct = false;
     return file;

@@ -8,12 +8,14 @@
 #include "compiler/driver.h"
 #include "compiler/output.h"
 #include "compiler/source.h"
+#include "format/alloc.h"
 #include "quillscope.h"
 #include "screen/console.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 using namespace qs;
 
@@ -121,7 +123,14 @@ static parse_result parse_command_line(int argc, char **argv, command_line *line
     return parse_build;
 }
 
-static source_file source;
+// The source's reading, its buffer in large pages where the system has
+// them (each small page touched first costs a fault).
+static source_file *new_source()
+{
+    static source_file fallback;
+    void *room = alloc_get_spare_table(sizeof(source_file));
+    return room ? new (room) source_file : &fallback;
+}
 
 int main(int argc, char **argv)
 {
@@ -166,6 +175,7 @@ int main(int argc, char **argv)
         show_title_box();
     output_guard_signals();
     std::printf("Building... %s\n", help_name);
+    source_file &source = *new_source();
     if (!source_open(&source, source_name)) {
         std::printf("Unable to Open File: %s\n", source_name);
         return 1;
