@@ -48,7 +48,9 @@ struct compile_pool {
     std::size_t memory_size;
     std::size_t text_room;
     std::size_t topic_room;
-    lzw_encoder *encoders[pool_max_threads]; // [0] the calling thread's, then one a worker
+    // Two a thread, [0] and [1] the calling thread's, then two a worker: a
+    // thread compresses two topics at once.
+    lzw_encoder *encoders[2 * pool_max_threads];
     std::thread workers[pool_max_threads - 1];
     int worker_count;
     std::mutex lock;                // guards the four below
@@ -60,16 +62,25 @@ struct compile_pool {
     bool stop;
 };
 
-// Compresses topics of b, taking the next one until none is left.
-static void compress_topics(batch *b, lzw_encoder *encoder)
+// Compresses topics of b, taking the next two until none is left, with the
+// thread's two encoders.
+static void compress_topics(batch *b, lzw_encoder *const *encoders)
 {
     for (;;) {
-        std::size_t i = b->next_topic.fetch_add(1, std::memory_order_relaxed);
+        std::size_t i = b->next_topic.fetch_add(2, std::memory_order_relaxed);
         if (i >= b->topic_count)
             return;
-        batch_topic &topic = b->topics[i];
-        topic.stream_length = lzw_encode_topic(encoder, b->text + topic.text_start, topic.text_length,
-                                               b->streams + topic.stream_start, lzw_stream_room(topic.text_length));
+        batch_topic &first = b->topics[i];
+        lzw_topic_job job = {b->text + first.text_start, first.text_length, b->streams + first.stream_start,
+                             lzw_stream_room(first.text_length)};
+        if (i + 1 == b->topic_count) {
+            first.stream_length = lzw_encode_topic(encoders[0], job.text, job.length, job.stream, job.room);
+            return;
+        }
+        batch_topic &second = b->topics[i + 1];
+        lzw_topic_job other = {b->text + second.text_start, second.text_length, b->streams + second.stream_start,
+                               lzw_stream_room(second.text_length)};
+        lzw_encode_two_topics(encoders[0], &job, encoders[1], &other, &first.stream_length, &second.stream_length);
     }
 }
 
@@ -86,7 +97,7 @@ static void worker_main(compile_pool *pool, int index)
             seen = pool->serial;
             b = pool->published;
         }
-        compress_topics(b, pool->encoders[index]);
+        compress_topics(b, pool->encoders + 2 * index);
         std::lock_guard<std::mutex> hold(pool->lock);
         if (++pool->finished == pool->worker_count)
             pool->work_done.notify_one();
@@ -111,7 +122,7 @@ static void finish_published(compile_pool *pool)
 {
     if (!pool->published)
         return;
-    compress_topics(pool->published, pool->encoders[0]);
+    compress_topics(pool->published, pool->encoders);
     std::unique_lock<std::mutex> hold(pool->lock);
     pool->work_done.wait(hold, [&] { return pool->finished == pool->worker_count; });
     pool->published = nullptr;
@@ -156,7 +167,7 @@ compile_pool *pool_start(int threads, std::size_t batch_bytes)
         b.text = at + topics_size;
         b.streams = b.text + pool->text_room;
     }
-    for (int i = 0; i < threads; ++i)
+    for (int i = 0; i < 2 * threads; ++i)
         ready = (pool->encoders[i] = lzw_encoder_create()) != nullptr && ready;
     for (int i = 0; ready && i < threads - 1; ++i) {
         try {

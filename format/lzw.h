@@ -65,5 +65,18 @@ std::size_t lzw_stream_room(std::size_t length);
 // bytes), and then the stream's bytes are unspecified but none lies past room.
 std::size_t lzw_encode_topic(lzw_encoder *encoder, const unsigned char *text, std::size_t length,
                              unsigned char *stream, std::size_t room);
+// A topic for lzw_encode_two_topics: length bytes of text (at least one)
+// into room bytes of stream.
+struct lzw_topic_job {
+    const unsigned char *text;
+    std::size_t length;
+    unsigned char *stream;
+    std::size_t room;
+};
+// lzw_encode_topic for two topics at once, each with its own encoder, on the
+// calling thread: the same streams, sooner, since the processor overlaps the
+// two encoders' lookups. The streams' lengths go to *stream_a and *stream_b.
+void lzw_encode_two_topics(lzw_encoder *a, const lzw_topic_job *job_a, lzw_encoder *b, const lzw_topic_job *job_b,
+                           std::size_t *stream_a, std::size_t *stream_b);
 
 } // namespace qs

@@ -4,6 +4,7 @@
 #include "format/lzw_internal.h"
 #include "format/report.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -222,38 +223,93 @@ static inline uint32_t found_or(uint32_t found, uint32_t otherwise)
 #endif
 }
 
-// The encoding step for a run of bytes, the compiler's inner loop: the
-// string so far (prefix) and the next byte name one dictionary entry; found,
-// it becomes the prefix; missing, the prefix's code is written, the string
-// gets the next code while there is one, and the byte starts a new prefix.
+// The encoder's state while it runs through bytes, held in registers.
+struct run_state {
+    uint16_t *dictionary;
+    uint32_t *entry_of;
+    uint16_t *code_out;
+    uint32_t prefix;
+    uint32_t next_code;
+};
+
+static inline run_state load_state(lzw_encoder *encoder)
+{
+    return {encoder->dictionary, encoder->entry_of, encoder->codes + encoder->code_count,
+            static_cast<uint32_t>(encoder->prefix), static_cast<uint32_t>(encoder->next_code)};
+}
+
+static inline void store_state(lzw_encoder *encoder, const run_state &run)
+{
+    encoder->code_count = static_cast<std::size_t>(run.code_out - encoder->codes);
+    encoder->prefix = static_cast<int>(run.prefix);
+    encoder->next_code = static_cast<int>(run.next_code);
+}
+
+// Bytes the encoder can take before its table may fill: every byte adds at
+// most one code. 0 once the table is full.
+static inline std::size_t room_before_full(const run_state &run)
+{
+    return run.next_code <= static_cast<uint32_t>(lzw_last_entry) ? lzw_last_entry + 1 - run.next_code : 0;
+}
+
+// The encoding step, the compiler's inner loop: the string so far (prefix)
+// and the next byte name one dictionary entry; found, it becomes the prefix;
+// missing, the prefix's code is written, the string gets the next code while
+// the table has room (full: it does not), and the byte starts a new prefix.
 // Without branches on the outcome, which text makes hard to foresee: the
 // loop's speed is the chain from one prefix through its entry's load to the
 // next prefix, so that chain is kept to the load and a conditional move.
 // Codes are collected here and packed into bytes later.
+template <bool full>
+static inline void step(run_state &run, uint32_t byte)
+{
+    uint32_t entry = byte << lzw_code_bits | run.prefix;
+    uint32_t found = run.dictionary[entry];
+    uint32_t missed = found == 0;
+    *run.code_out = static_cast<uint16_t>(run.prefix);
+    run.code_out += missed;
+    if (!full) {
+        // found is 0 when a code is added: the entry gets next_code or keeps found.
+        run.dictionary[entry] = static_cast<uint16_t>(found | (run.next_code & (0u - opaque(missed))));
+        run.entry_of[run.next_code] = entry; // kept only once next_code is taken
+        run.next_code += missed;
+    }
+    run.prefix = found_or(found, byte);
+}
+
+// count bytes through one encoder; its codes array has room for count codes.
 static void encode_run(lzw_encoder *encoder, const unsigned char *bytes, std::size_t count)
 {
-    uint16_t *dictionary = encoder->dictionary;
-    uint32_t *entry_of = encoder->entry_of;
-    uint16_t *code_out = encoder->codes + encoder->code_count;
-    uint32_t prefix = static_cast<uint32_t>(encoder->prefix);
-    uint32_t next_code = static_cast<uint32_t>(encoder->next_code);
-    for (const unsigned char *end = bytes + count; bytes < end; ++bytes) {
-        uint32_t byte = *bytes;
-        uint32_t entry = byte << lzw_code_bits | prefix;
-        uint32_t found = dictionary[entry];
-        uint32_t missed = found == 0;
-        *code_out = static_cast<uint16_t>(prefix);
-        code_out += missed;
-        uint32_t add = missed & static_cast<uint32_t>(next_code <= lzw_last_entry);
-        // found is 0 when a code is added: the entry gets next_code or keeps found.
-        dictionary[entry] = static_cast<uint16_t>(found | (next_code & (0u - opaque(add))));
-        entry_of[next_code] = entry; // kept only once next_code is taken
-        next_code += add;
-        prefix = found_or(found, byte);
+    run_state run = load_state(encoder);
+    const unsigned char *end = bytes + count;
+    while (bytes < end) {
+        std::size_t take = std::min(room_before_full(run), static_cast<std::size_t>(end - bytes));
+        if (take == 0) {
+            for (; bytes < end; ++bytes)
+                step<true>(run, *bytes);
+            break;
+        }
+        for (const unsigned char *stop = bytes + take; bytes < stop; ++bytes)
+            step<false>(run, *bytes);
     }
-    encoder->code_count = static_cast<std::size_t>(code_out - encoder->codes);
-    encoder->prefix = static_cast<int>(prefix);
-    encoder->next_code = static_cast<int>(next_code);
+    store_state(encoder, run);
+}
+
+// encode_run for two encoders at once, count bytes each, while neither table
+// fills: the two chains of lookups do not wait for each other, so the
+// processor overlaps them. Returns the bytes taken from each.
+static std::size_t encode_two_runs(lzw_encoder *a, const unsigned char *bytes_a, lzw_encoder *b,
+                                   const unsigned char *bytes_b, std::size_t count)
+{
+    run_state first = load_state(a), second = load_state(b);
+    count = std::min({count, room_before_full(first), room_before_full(second)});
+    for (std::size_t i = 0; i < count; ++i) {
+        step<false>(first, bytes_a[i]);
+        step<false>(second, bytes_b[i]);
+    }
+    store_state(a, first);
+    store_state(b, second);
+    return count;
 }
 
 static void add_bytes(lzw_encoder *encoder, const unsigned char *bytes, std::size_t count)
@@ -352,6 +408,54 @@ std::size_t lzw_encode_topic(lzw_encoder *encoder, const unsigned char *text, st
     end_topic(encoder);
     encoder->memory = nullptr;
     return encoder->memory_short ? 0 : encoder->memory_used;
+}
+
+static void start_memory(lzw_encoder *encoder, unsigned char *stream, std::size_t room)
+{
+    encoder->output = nullptr;
+    encoder->memory = stream;
+    encoder->memory_room = room;
+    encoder->memory_used = 0;
+    encoder->memory_short = false;
+    encoder->bits = 0;
+    encoder->pending = 0;
+    encoder->code_count = 0;
+    encoder->staged_count = 0;
+}
+
+static std::size_t end_memory(lzw_encoder *encoder)
+{
+    end_topic(encoder);
+    encoder->memory = nullptr;
+    return encoder->memory_short ? 0 : encoder->memory_used;
+}
+
+void lzw_encode_two_topics(lzw_encoder *a, const lzw_topic_job *job_a, lzw_encoder *b, const lzw_topic_job *job_b,
+                           std::size_t *stream_a, std::size_t *stream_b)
+{
+    start_memory(a, job_a->stream, job_a->room);
+    start_memory(b, job_b->stream, job_b->room);
+    begin_topic(a, job_a->text[0]);
+    begin_topic(b, job_b->text[0]);
+    const unsigned char *text_a = job_a->text + 1, *text_b = job_b->text + 1;
+    std::size_t left_a = job_a->length - 1, left_b = job_b->length - 1;
+    constexpr std::size_t room = sizeof a->codes / sizeof a->codes[0];
+    while (left_a > 0 && left_b > 0) {
+        if (a->code_count == room)
+            pack_codes(a);
+        if (b->code_count == room)
+            pack_codes(b);
+        std::size_t take = std::min({room - a->code_count, room - b->code_count, left_a, left_b});
+        take = encode_two_runs(a, text_a, b, text_b, take);
+        if (take == 0)
+            break; // a table is full: each goes on alone
+        text_a += take, left_a -= take;
+        text_b += take, left_b -= take;
+    }
+    add_bytes(a, text_a, left_a);
+    add_bytes(b, text_b, left_b);
+    *stream_a = end_memory(a);
+    *stream_b = end_memory(b);
 }
 
 } // namespace qs

@@ -394,6 +394,44 @@ TEST(LzwEncoder, OwnEncodersGiveThePlainStreamsOnTwoThreads)
     lzw_encoder_destroy(nullptr);
 }
 
+// Two topics compressed at once give each its plain stream, whichever is
+// longer, whichever fills its table first, and one byte long.
+TEST(LzwEncoder, TwoTopicsAtOnceGiveThePlainStreams)
+{
+    std::vector<std::string> texts = varied_texts();
+    std::string full; // every byte a new string: the table fills, then goes on full
+    for (int i = 0; i < 70000; ++i)
+        full += static_cast<char>(i * 7 % 256 ^ i / 256);
+    texts.push_back(full);
+    texts.push_back("x");
+    auto plain = [](const std::string &text) {
+        plain_encoder model;
+        model.begin(static_cast<unsigned char>(text[0]));
+        for (std::size_t i = 1; i < text.size(); ++i)
+            model.add(static_cast<unsigned char>(text[i]));
+        model.end();
+        return model.out;
+    };
+    lzw_encoder *a = lzw_encoder_create(), *b = lzw_encoder_create();
+    ASSERT_TRUE(a && b);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t k : {i, texts.size() - 1 - i, (i + 1) % texts.size()}) {
+            const std::string &x = texts[i], &y = texts[k];
+            bytes stream_x(lzw_stream_room(x.size())), stream_y(lzw_stream_room(y.size()));
+            lzw_topic_job job_x = {reinterpret_cast<const unsigned char *>(x.data()), x.size(), stream_x.data(), stream_x.size()};
+            lzw_topic_job job_y = {reinterpret_cast<const unsigned char *>(y.data()), y.size(), stream_y.data(), stream_y.size()};
+            std::size_t length_x = 0, length_y = 0;
+            lzw_encode_two_topics(a, &job_x, b, &job_y, &length_x, &length_y);
+            stream_x.resize(length_x);
+            stream_y.resize(length_y);
+            EXPECT_TRUE(stream_x == plain(x)) << "texts " << i << " and " << k;
+            EXPECT_TRUE(stream_y == plain(y)) << "texts " << i << " and " << k;
+        }
+    }
+    lzw_encoder_destroy(a);
+    lzw_encoder_destroy(b);
+}
+
 TEST(LzwProbe, VisitsMultiplesOfTheStartSlot)
 {
     std::FILE *file = std::tmpfile();
