@@ -9,7 +9,7 @@
 # number of compile threads) in Release mode in build-bench/, then times, on
 # each source, interleaved so that other load on the machine hits all alike:
 #   compress -b12 -c
-#   qsmake_threads 1   the compile pass on one thread (the streaming pass)
+#   qsmake_threads 1   the compile pass on one thread
 #   qsmake -q          the default threads (one a core, at most 4)
 # Two sources:
 #   generated  prose of a Zipf vocabulary with links (generate below)

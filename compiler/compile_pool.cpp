@@ -177,7 +177,7 @@ compile_pool *pool_start(int threads, std::size_t batch_bytes)
         }
         ++pool->worker_count;
     }
-    if (!ready || pool->worker_count == 0) {
+    if (!ready) { // the calling thread alone is a pool too
         pool_release(pool);
         return nullptr;
     }

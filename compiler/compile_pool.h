@@ -23,9 +23,10 @@ struct compile_pool;
 // work: the function has printed why.
 using pool_topic_start = bool (*)(const split_topic *topic, uint32_t ordinal, void *context);
 
-// Batches of batch_bytes of topic text, an encoder a thread and the workers
-// for `threads` threads (2 to pool_max_threads); nullptr when there is no
-// memory for them or no worker can be started. Nothing is printed: the
+// Batches of batch_bytes of topic text, two encoders a thread and the
+// workers for `threads` threads (1 to pool_max_threads: the calling thread
+// and threads - 1 workers, or fewer when no more can be started); nullptr
+// when there is no memory for them. Nothing is printed: the
 // streaming pass does the work then. Not through the allocation seam, since
 // none of these failures is reported.
 compile_pool *pool_start(int threads, std::size_t batch_bytes);

@@ -28,13 +28,13 @@ constexpr std::size_t default_batch_bytes = 512 * 1024;
 
 // How the compile pass shares its work (compile_set_threads).
 static struct {
-    int threads;              // 0: one a core, at most pool_max_threads
+    int threads;              // 0: one a core, at most pool_max_threads; or compile_streaming
     std::size_t batch_bytes;  // topic text a batch holds
 } sharing = {0, default_batch_bytes};
 
 void compile_set_threads(int threads, std::size_t batch_bytes)
 {
-    sharing.threads = std::clamp(threads, 0, pool_max_threads);
+    sharing.threads = threads == compile_streaming ? compile_streaming : std::clamp(threads, 0, pool_max_threads);
     sharing.batch_bytes = batch_bytes > 0 ? batch_bytes : default_batch_bytes;
 }
 
@@ -108,6 +108,8 @@ static off_t header_room(long header_lines) { return (static_cast<off_t>(header_
 // The threads the compile pass shares its work among.
 static int compile_threads()
 {
+    if (sharing.threads == compile_streaming)
+        return 1;
     if (sharing.threads > 0)
         return sharing.threads;
     return static_cast<int>(std::min<unsigned>(std::thread::hardware_concurrency(), pool_max_threads));
@@ -199,8 +201,7 @@ static build_status compile_into(source_file *source, compile_target *target)
     off_t header_room = ftello(help);
     if (!lzw_encoder_open(help))
         return build_failed;
-    int threads = compile_threads();
-    compile_pool *pool = threads > 1 ? pool_start(threads, sharing.batch_bytes) : nullptr;
+    compile_pool *pool = sharing.threads == compile_streaming ? nullptr : pool_start(compile_threads(), sharing.batch_bytes);
     topic_splitter split;
     split_start(&split, source);
     bool encoded = pool ? pool_encode(pool, &split, help, start_topic, target) : encode_topics(&split, target);

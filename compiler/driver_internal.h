@@ -23,10 +23,13 @@ enum check_status {
 // record. *topics is set on every result; the source is left at its end.
 check_status check_pass(source_file *source, uint32_t *topics);
 
-// How the compile pass shares its work: threads threads compress topics (1:
-// the streaming pass alone on the calling thread; 0, the default: one a core,
-// at most 4), the source read in batches of batch_bytes of topic text (0, the
+// How the compile pass shares its work: threads threads compress topics (0,
+// the default: one a core, at most 4; 1: the calling thread alone, two topics
+// at a time; compile_streaming: the streaming pass, each topic straight from
+// the source into the encoder, which the others fall back on when memory is
+// short), the source read in batches of batch_bytes of topic text (0, the
 // default: 512 KB). The help file and the messages are the same either way.
+constexpr int compile_streaming = -1;
 void compile_set_threads(int threads, std::size_t batch_bytes);
 
 // Pass 2: the source from its first byte into help, whose write position is

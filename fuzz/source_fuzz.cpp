@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
 
     std::string streamed, shared;
-    compile_set_threads(1, 0);
+    compile_set_threads(compile_streaming, 0);
     build_status status = build(source_name, help_name, &streamed);
     if (status == build_done) {
         compile_set_threads(2, 1 + size % 61);

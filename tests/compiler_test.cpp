@@ -909,10 +909,10 @@ TEST_F(CompileThreads, SameFileAndOutputAsTheStreamingPass)
     const std::size_t batch_sizes[] = {1, 2, 7, 100, 1000, 4096, 65536, 0};
     for (std::size_t s = 0; s < sources.size(); ++s) {
         write_file(source_path, sources[s]);
-        compiled streaming = compile_with(source_path, 1, 0);
+        compiled streaming = compile_with(source_path, compile_streaming, 0);
         ASSERT_EQ(streaming.status, build_done) << "source " << s;
         for (std::size_t batch_bytes : batch_sizes) {
-            for (int threads : {2, 3}) {
+            for (int threads : {1, 2, 3}) {
                 compiled shared = compile_with(source_path, threads, batch_bytes);
                 ASSERT_EQ(shared.status, build_done) << "source " << s;
                 ASSERT_EQ(shared.output, streaming.output) << "source " << s << ", batches of " << batch_bytes;
@@ -934,7 +934,7 @@ TEST_F(CompileThreads, ManyTinyTopicsAndOneHugeTopic)
     huge += ".AFTER\nafter\n";
     for (const std::string &source : {many, huge}) {
         write_file(source_path, source);
-        compiled streaming = compile_with(source_path, 1, 0);
+        compiled streaming = compile_with(source_path, compile_streaming, 0);
         for (std::size_t batch_bytes : {std::size_t{0}, std::size_t{3000}}) {
             compiled shared = compile_with(source_path, 2, batch_bytes);
             EXPECT_EQ(shared.status, build_done);
@@ -950,7 +950,7 @@ TEST_F(CompileThreads, FailuresAreReportedAsByTheStreamingPass)
     // The encoder's table, then one record per topic and the terminator.
     for (int fail_after = 0; fail_after < 12; ++fail_after) {
         alloc_fail_after(fail_after);
-        compiled streaming = compile_with(source_path, 1, 0);
+        compiled streaming = compile_with(source_path, compile_streaming, 0);
         alloc_fail_after(fail_after);
         compiled shared = compile_with(source_path, 2, 100);
         alloc_fail_after(-1);
@@ -963,7 +963,7 @@ TEST_F(CompileThreads, FailuresAreReportedAsByTheStreamingPass)
         std::fclose(probe);
         for (uint32_t seed : {1u, 3u, 5u}) {
             write_file(source_path, generated_source(seed));
-            compiled streaming = compile_with(source_path, 1, 0, "/dev/full");
+            compiled streaming = compile_with(source_path, compile_streaming, 0, "/dev/full");
             compiled shared = compile_with(source_path, 2, 1000, "/dev/full");
             EXPECT_EQ(streaming.status, build_failed);
             EXPECT_EQ(shared.status, build_failed);
@@ -1113,7 +1113,7 @@ TEST(CompileGuard, MoreTopicsThanTheHeaderHoldsAreRefused)
     fs::create_directories(dir);
     fs::path source = dir / "grown.src";
     std::ofstream(source, std::ios::binary) << ".A\na\n.B\nb\n.C\nc\n";
-    for (int threads : {1, 2}) {
+    for (int threads : {compile_streaming, 1, 2}) {
         compiled fits = compile_with(source, threads, 0, nullptr, 3);
         EXPECT_EQ(fits.status, build_done);
         compiled grown = compile_with(source, threads, 0, nullptr, 2);
