@@ -156,7 +156,9 @@ compile_pool *pool_start(int threads, std::size_t batch_bytes)
     std::size_t stream_room = batch_bytes + batch_bytes / 2 + 3 * pool->topic_room; // every lzw_stream_room
     // Both batches in one block of few, large pages: the pool touches all of it.
     std::size_t topics_size = pool->topic_room * sizeof(batch_topic);
-    std::size_t batch_size = topics_size + pool->text_room + stream_room;
+    // Each batch on a cache line of its own, so its topics are aligned.
+    static_assert(alignof(batch_topic) <= 64);
+    std::size_t batch_size = (topics_size + pool->text_room + stream_room + 63) / 64 * 64;
     pool->memory_size = 2 * batch_size;
     pool->memory = static_cast<unsigned char *>(alloc_get_spare_table(pool->memory_size));
     bool ready = pool->memory != nullptr;

@@ -124,11 +124,12 @@ static parse_result parse_command_line(int argc, char **argv, command_line *line
 }
 
 // The source's reading, its buffer in large pages where the system has
-// them (each small page touched first costs a fault).
+// them (each small page touched first costs a fault); kept for the
+// program's life.
 static source_file *new_source()
 {
     static source_file fallback;
-    void *room = alloc_get_spare_table(sizeof(source_file));
+    static void *room = alloc_get_spare_table(sizeof(source_file));
     return room ? new (room) source_file : &fallback;
 }
 

@@ -26,12 +26,25 @@ void *alloc_get_zeroed(std::size_t size) { return failing_now() ? nullptr : std:
 
 void alloc_free(void *block) { std::free(block); }
 
-constexpr std::size_t huge_page = std::size_t{2} << 20;
-
 void *alloc_get_table(std::size_t size) { return failing_now() ? nullptr : alloc_get_spare_table(size); }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QS_CHECKED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QS_CHECKED_HEAP 1
+#endif
+#endif
+
+#if !defined(QS_CHECKED_HEAP)
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+#endif
 
 void *alloc_get_spare_table(std::size_t size)
 {
+#if defined(QS_CHECKED_HEAP)
+    return std::calloc(size ? size : 1, 1); // where the sanitizer watches every byte's bounds
+#else
     // Mapped with room to spare, then cut to an aligned block: fresh
     // mappings read as zero.
     std::size_t length = (size + huge_page - 1) / huge_page * huge_page;
@@ -48,12 +61,18 @@ void *alloc_get_spare_table(std::size_t size)
     madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE); // a hint: failure changes nothing
 #endif
     return reinterpret_cast<void *>(aligned);
+#endif
 }
 
 void alloc_free_table(void *block, std::size_t size)
 {
+#if defined(QS_CHECKED_HEAP)
+    (void)size;
+    std::free(block);
+#else
     if (block)
         munmap(block, (size + huge_page - 1) / huge_page * huge_page);
+#endif
 }
 
 void alloc_fail_after(int count) { successes_before_failure = count; }
