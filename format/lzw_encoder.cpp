@@ -389,27 +389,7 @@ std::size_t lzw_stream_room(std::size_t length)
     return length + length / 2 + 3;
 }
 
-std::size_t lzw_encode_topic(lzw_encoder *encoder, const unsigned char *text, std::size_t length,
-                             unsigned char *stream, std::size_t room)
-{
-    if (length == 0)
-        return 0;
-    encoder->output = nullptr;
-    encoder->memory = stream;
-    encoder->memory_room = room;
-    encoder->memory_used = 0;
-    encoder->memory_short = false;
-    encoder->bits = 0;
-    encoder->pending = 0;
-    encoder->code_count = 0;
-    encoder->staged_count = 0;
-    begin_topic(encoder, text[0]);
-    add_bytes(encoder, text + 1, length - 1);
-    end_topic(encoder);
-    encoder->memory = nullptr;
-    return encoder->memory_short ? 0 : encoder->memory_used;
-}
-
+// The encoder writes its next stream into room bytes at stream.
 static void start_memory(lzw_encoder *encoder, unsigned char *stream, std::size_t room)
 {
     encoder->output = nullptr;
@@ -423,11 +403,23 @@ static void start_memory(lzw_encoder *encoder, unsigned char *stream, std::size_
     encoder->staged_count = 0;
 }
 
+// Ends the topic and its stream: the stream's length, 0 when it did not fit.
 static std::size_t end_memory(lzw_encoder *encoder)
 {
     end_topic(encoder);
     encoder->memory = nullptr;
     return encoder->memory_short ? 0 : encoder->memory_used;
+}
+
+std::size_t lzw_encode_topic(lzw_encoder *encoder, const unsigned char *text, std::size_t length,
+                             unsigned char *stream, std::size_t room)
+{
+    if (length == 0)
+        return 0;
+    start_memory(encoder, stream, room);
+    begin_topic(encoder, text[0]);
+    add_bytes(encoder, text + 1, length - 1);
+    return end_memory(encoder);
 }
 
 void lzw_encode_two_topics(lzw_encoder *a, const lzw_topic_job *job_a, lzw_encoder *b, const lzw_topic_job *job_b,
