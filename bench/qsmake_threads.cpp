@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     qs::compile_set_threads(std::atoi(argv[1]), 0);
     // As qsmake takes it: in large pages.
     qs::source_file &source = *new (qs::alloc_get_spare_table(sizeof(qs::source_file))) qs::source_file;
-    if (!qs::source_open(&source, argv[2])) {
+    if (!qs::source_open_lazy(&source, argv[2])) { // as qsmake opens it
         std::fprintf(stderr, "qsmake_threads: cannot open %s\n", argv[2]);
         return 1;
     }

@@ -252,6 +252,10 @@ static void run_ahead(compile_ahead *ahead)
 {
     report_mute(true);
     source_file *source = &ahead->source;
+    // A source opened lazily is counted (and its encoding chosen) here, while
+    // the check pass reads it.
+    if (source->headers < 0 && !source_scan(source))
+        return;
     std::FILE *help = open_help(source, ahead->help_name);
     if (!help)
         return;
@@ -272,15 +276,14 @@ static void free_ahead(compile_ahead *ahead)
     alloc_free_table(ahead, sizeof(compile_ahead));
 }
 
-// Starts the pass ahead for a source that has not been read yet and whose
-// header lines source_open counted, when more than one thread compiles and
+// Starts the pass ahead for a source that has not been read yet, when more
+// than one thread compiles and
 // the source is a regular file that can be read a second time; nullptr
 // otherwise. Not while a test makes a chosen allocation fail: which one that
 // is must not depend on two threads.
 static compile_ahead *ahead_start(const source_file *source, const char *help_name)
 {
-    if (compile_threads() < 2 || alloc_failures_armed() || source->headers < 0 || source->position != 0 ||
-        source->filled != 0)
+    if (compile_threads() < 2 || alloc_failures_armed() || source->position != 0 || source->filled != 0)
         return nullptr;
     void *room = alloc_get_spare_table(sizeof(compile_ahead)); // its reading's buffer in large pages
     if (!room)
@@ -303,17 +306,24 @@ static compile_ahead *ahead_start(const source_file *source, const char *help_na
 
 // Waits for the pass ahead and frees it. With keep, true when it built a
 // complete help file, open and waiting for output_commit, with room for
-// exactly topics records; *written is then the number of topics it began.
+// exactly topics records, from the bytes the checked reading decoded;
+// *written is then the number of topics it began.
 // Otherwise (and always without keep, which stops it at its next topic)
 // nothing of it is left: no help file open, an empty topic index.
-static bool ahead_finish(compile_ahead *ahead, bool keep, uint32_t topics = 0, uint32_t *written = nullptr)
+static bool ahead_finish(compile_ahead *ahead, bool keep, const source_file *checked = nullptr, uint32_t topics = 0,
+                         uint32_t *written = nullptr)
 {
     if (!ahead)
         return false;
     if (!keep)
         ahead->cancel.store(true);
     ahead->thread.join();
-    bool kept = keep && ahead->status == build_done && ahead->source.headers == static_cast<long>(topics);
+    // Both readings decoded the same bytes: one that never chose its encoding
+    // met only ASCII, which the other then read as code page 437 bytes.
+    bool same_reading = checked && (checked->encoding_chosen ? checked->encoding == ahead->source.encoding
+                                                              : ahead->source.encoding == source_bytes);
+    bool kept = keep && ahead->status == build_done && same_reading &&
+                ahead->source.headers == static_cast<long>(topics);
     if (!kept && ahead->status == build_done)
         output_discard();
     if (!kept)
@@ -360,7 +370,7 @@ build_status build_help_file(source_file *source, const char *help_name, const b
         return checked;
     }
     bool progress = !(options && options->quiet);
-    if (ahead_finish(ahead, true, topics, &written)) {
+    if (ahead_finish(ahead, true, source, topics, &written)) {
         if (progress) {
             for (uint32_t ordinal = 0; ordinal < written; ++ordinal)
                 print_progress(ordinal);

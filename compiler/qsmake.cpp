@@ -177,7 +177,9 @@ int main(int argc, char **argv)
     output_guard_signals();
     std::printf("Building... %s\n", help_name);
     source_file &source = *new_source();
-    if (!source_open(&source, source_name)) {
+    // The encoding is chosen when a byte that is not ASCII is first read: an
+    // ASCII source is not read through once more for it.
+    if (!source_open_lazy(&source, source_name)) {
         std::printf("Unable to Open File: %s\n", source_name);
         return 1;
     }

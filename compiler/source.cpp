@@ -118,10 +118,10 @@ struct header_counter {
 } // namespace
 
 // source_encoding_of for the file open at descriptor, read in pieces into
-// buffer (scratch room), and the file's header lines (source_file::headers) into
+// buffer (room bytes of scratch), and the file's header lines (source_file::headers) into
 // *headers, -1 when it cannot be read to its end. A file that cannot be read
 // at an offset (a pipe) is taken as code page 437 bytes.
-static source_encoding detect_encoding(int descriptor, unsigned char *buffer, long *headers)
+static source_encoding detect_encoding(int descriptor, unsigned char *buffer, std::size_t room, long *headers)
 {
     bool utf8 = true; // no byte so far says otherwise
     bool multi_byte = false;
@@ -130,7 +130,7 @@ static source_encoding detect_encoding(int descriptor, unsigned char *buffer, lo
     std::size_t kept = 0; // the start of a character cut by the end of a read
     off_t offset = 0;
     for (;;) {
-        ssize_t got = pread(descriptor, buffer + kept, source_buffer_size - kept, offset);
+        ssize_t got = pread(descriptor, buffer + kept, room - kept, offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -156,7 +156,9 @@ static source_encoding detect_encoding(int descriptor, unsigned char *buffer, lo
     }
 }
 
-bool source_open(source_file *source, const char *path)
+// Opens path into source, the encoding not chosen and the header lines not
+// counted; false (source closed) when it cannot be opened or is a directory.
+static bool open_file(source_file *source, const char *path)
 {
     source->path = path;
     source->descriptor = -1;
@@ -164,6 +166,8 @@ bool source_open(source_file *source, const char *path)
     source->ended = false;
     source->error = 0;
     source->encoding = source_bytes;
+    source->encoding_chosen = false;
+    source->file_offset = 0;
     source->unmapped = nullptr;
     source->headers = -1;
     start_decoding(source);
@@ -176,11 +180,36 @@ bool source_open(source_file *source, const char *path)
         return false;
     }
     source->descriptor = descriptor;
-    source->encoding = detect_encoding(descriptor, source->buffer, &source->headers);
     return true;
 }
 
-void source_set_encoding(source_file *source, source_encoding encoding) { source->encoding = encoding; }
+bool source_open(source_file *source, const char *path)
+{
+    if (!open_file(source, path))
+        return false;
+    source->encoding = detect_encoding(source->descriptor, source->buffer, source_buffer_size, &source->headers);
+    source->encoding_chosen = true;
+    return true;
+}
+
+bool source_open_lazy(source_file *source, const char *path) { return open_file(source, path); }
+
+bool source_scan(source_file *source)
+{
+    // Scratch room of its own: the buffer may hold bytes still to be read.
+    unsigned char scratch[64 * 1024];
+    source_encoding found = detect_encoding(source->descriptor, scratch, sizeof scratch, &source->headers);
+    if (!source->encoding_chosen)
+        source->encoding = found;
+    source->encoding_chosen = true;
+    return source->headers >= 0;
+}
+
+void source_set_encoding(source_file *source, source_encoding encoding)
+{
+    source->encoding = encoding;
+    source->encoding_chosen = true;
+}
 
 bool source_reopen(source_file *copy, const source_file *original)
 {
@@ -190,6 +219,8 @@ bool source_reopen(source_file *copy, const source_file *original)
     copy->ended = false;
     copy->error = 0;
     copy->encoding = original->encoding;
+    copy->encoding_chosen = original->encoding_chosen;
+    copy->file_offset = 0;
     copy->headers = original->headers;
     copy->unmapped = nullptr;
     start_decoding(copy);
@@ -300,6 +331,7 @@ void source_close(source_file *source)
 bool source_rewind(source_file *source)
 {
     source->position = source->filled = 0;
+    source->file_offset = 0;
     source->ended = false;
     start_decoding(source);
     if (source->descriptor < 0 || lseek(source->descriptor, 0, SEEK_SET) != 0) {
@@ -408,6 +440,76 @@ static std::size_t decode_utf8(source_file *source, unsigned char *begin, std::s
     return static_cast<std::size_t>(to - begin);
 }
 
+// Whether the n bytes at bytes are all below 0x80.
+static bool all_ascii(const unsigned char *bytes, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 64 <= n; i += 64) {
+        const auto *at = reinterpret_cast<const __m128i *>(bytes + i);
+        __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                   _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+        if (_mm_movemask_epi8(any) != 0)
+            return false;
+    }
+#endif
+    for (; i < n; ++i)
+        if (bytes[i] >= 0x80)
+            return false;
+    return true;
+}
+
+// Line feeds among the n bytes at bytes.
+static std::size_t count_line_feeds(const unsigned char *bytes, std::size_t n)
+{
+    std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i line_feeds = _mm_set1_epi8(markup_line_feed);
+    while (i + 16 <= n) {
+        // Per byte column, up to 255 matches, then summed.
+        __m128i counts = _mm_setzero_si128();
+        for (int round = 0; round < 255 && i + 16 <= n; ++round, i += 16)
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)), line_feeds));
+        __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; i < n; ++i)
+        count += bytes[i] == markup_line_feed;
+    return count;
+}
+
+// The UTF-8 decoder's place after the file's first `upto` bytes, all ASCII
+// and read before the encoding was chosen, as decode_utf8 would have left it.
+static void catch_up(source_file *source, off_t upto)
+{
+    unsigned char scratch[64 * 1024];
+    source->at_start = upto == 0;
+    for (off_t offset = 0; offset < upto;) {
+        ssize_t got = pread(source->descriptor, scratch, static_cast<std::size_t>(std::min<off_t>(upto - offset, sizeof scratch)), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return; // the file changed: the line numbers of warnings are the worse for it, nothing else
+        std::size_t n = static_cast<std::size_t>(got);
+        offset += got;
+        source->line += static_cast<uint32_t>(count_line_feeds(scratch, n));
+        const unsigned char *from = scratch;
+        if (const auto *line_feed = static_cast<const unsigned char *>(memrchr(scratch, markup_line_feed, n))) {
+            from = line_feed + 1;
+            source->column = 0;
+            source->tilde_seen = false;
+        }
+        for (const unsigned char *p = from; p < scratch + n; ++p) {
+            if (*p == markup_carriage_return)
+                continue;
+            ++source->column;
+            if (*p == markup_link)
+                source->tilde_seen = true;
+        }
+    }
+}
+
 // Takes the carriage returns out of the buffer (decoding it first when the
 // source is UTF-8) and cuts it at a Ctrl-Z: from then on the source reads as
 // if it ended there. last: the end of the file is in the buffer.
@@ -419,6 +521,13 @@ static void translate(source_file *source, bool last)
         end = stop;
         source->ended = true;
         last = true;
+    }
+    // A source opened lazily reads the same either way while its bytes are
+    // ASCII; the first that is not has the whole file choose.
+    if (!source->encoding_chosen && !all_ascii(begin, static_cast<std::size_t>(end - begin))) {
+        source_scan(source);
+        if (source->encoding == source_utf8) // the decoder takes over here
+            catch_up(source, source->file_offset - static_cast<off_t>(source->filled));
     }
     if (source->encoding == source_utf8) {
         source->filled = decode_utf8(source, begin, static_cast<std::size_t>(end - begin), last);
@@ -445,6 +554,8 @@ bool source_fill(source_file *source)
         ssize_t got = read(source->descriptor, source->buffer + kept, sizeof source->buffer - kept);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got > 0)
+            source->file_offset += got;
         source->pending_length = 0;
         if (got > 0 || (got == 0 && kept > 0)) {
             source->filled = kept + static_cast<std::size_t>(got);

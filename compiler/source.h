@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 
 namespace qs {
 
@@ -28,6 +29,8 @@ struct source_file {
     bool ended;               // end of file or Ctrl-Z met: nothing more is read into buffer
     int error;                // errno of a failed read or rewind, 0 when none
     source_encoding encoding;
+    bool encoding_chosen;     // false: not yet (source_open_lazy), and every byte read so far was ASCII
+    off_t file_offset;        // where in the file the next read begins
     source_unmapped_fn unmapped; // nullptr: not told
     // The lines that begin with '.', counted by source_open on the raw bytes:
     // lines begin after line feeds, and the source ends at its first Ctrl-Z.
@@ -51,6 +54,16 @@ struct source_file {
 // otherwise (a pure ASCII source reads the same either way). A path that
 // cannot be opened or names a directory gives false and leaves source closed.
 bool source_open(source_file *source, const char *path);
+// source_open that reads nothing yet: the first read that meets a byte that
+// is not ASCII has the whole file choose the encoding then, as source_open
+// would (a source that is all ASCII reads the same either way), and the
+// header lines stay uncounted (headers -1) until source_scan.
+bool source_open_lazy(source_file *source, const char *path);
+// Reads the whole open file at offsets (the reading position stays where it
+// is): counts its header lines and, unless it is chosen, chooses the
+// encoding. False when the file cannot be read to its end (headers -1; the
+// encoding then is code page 437 bytes).
+bool source_scan(source_file *source);
 // The encoding source_open chooses for a source of these n bytes.
 source_encoding source_encoding_of(const unsigned char *bytes, std::size_t n);
 // Whether a UTF-8 source stores the code page 437 glyph of byte c as c: not

@@ -631,6 +631,72 @@ TEST_F(Passes, CheckPassTreatsPlainLinesAsEveryOtherLine)
     EXPECT_EQ(fast, reference);
 }
 
+// qsmake opens its source lazily: the encoding is chosen when a byte that is
+// not ASCII is first read, and the decoder then takes over where the reading
+// stands. Whatever the source, on one thread and on two, the build is the
+// one of a source opened the usual way: the same status, messages, warnings
+// (their line numbers too) and help file.
+TEST_F(Passes, LazyOpeningBuildsWhatTheUsualOpeningBuilds)
+{
+    std::string ascii = ".INDEX\n"; // more than a buffer of ASCII lines, a tilde on each
+    while (ascii.size() < source_buffer_size + 5000)
+        ascii += "plain text, a ~INDEX~ link\n";
+    // ASCII lines up to `end` bytes, the last one ending there: what follows
+    // begins the second buffer the source is read in.
+    auto ascii_to = [](std::size_t end) {
+        std::string text = ".INDEX\n";
+        while (text.size() + 40 < end)
+            text += "plain text, a ~INDEX~ link\n";
+        return text + std::string(end - text.size() - 1, 'p') + "\n";
+    };
+    const std::size_t second = source_buffer_size; // the first read fills the buffer
+    const std::pair<const char *, std::string> cases[] = {
+        {"ASCII", ascii + ".ONE\nx\n"},
+        // Keywords of plain links are not counted: a clean line of 81 characters.
+        {"an ellipsis at column 78 in the second buffer",
+         ascii_to(second - 78) + "~" + std::string(20, 'K') + "~~" + std::string(20, 'K') + "~~" + std::string(20, 'K') + "~" +
+             std::string(12, 'x') + "\xE2\x80\xA6\n"},
+        {"quotation marks after a tilde in the first buffer",
+         ascii_to(second - 12) + "~INDEX~ and \xE2\x80\x9Cquote\xE2\x80\x9D\n"},
+        {"UTF-8 at once", ".INDEX\nCaf\xC3\xA9 \xE2\x86\x92 \xE2\x9C\x93 \xE6\xBC\xA2\n"},
+        {"a byte-order mark", "\xEF\xBB\xBF.INDEX\nCaf\xC3\xA9\n"},
+        {"UTF-8 far in", ascii + ".ONE\nCaf\xC3\xA9 \xE6\xBC\xA2 \xEF\xBB\xBF ~INDEX\xE2\x80\x9Cx\xE2\x80\x9D~\n"},
+        {"after a tilde on the line", ascii + "a ~INDEX\"x\"~ \xE2\x80\x9Cq\xE2\x80\x9D\n"},
+        {"an ellipsis at column 79", ascii + std::string(79, 'a') + "\xE2\x80\xA6\n"},
+        {"code page 437 far in", ascii + ".ONE\nCaf\x82\n"},
+        {"not UTF-8 far in", ascii + ".ONE\nCaf\xC3\n\xC3\xA9\n"},
+        {"UTF-8 after a Ctrl-Z", ascii + "\x1A" + "Caf\xC3\xA9\n"},
+        {"carriage returns, then UTF-8", ".INDEX\r\n" + ascii + "\r\nCaf\xC3\xA9\r\n"},
+    };
+    auto run = [&](bool lazy) {
+        static source_file source;
+        check_reset();
+        fs::remove(help_path);
+        EXPECT_TRUE(lazy ? source_open_lazy(&source, source_path.c_str()) : source_open(&source, source_path.c_str()));
+        char *report = nullptr;
+        std::size_t size = 0;
+        build_options options;
+        options.warnings = open_memstream(&report, &size);
+        testing::internal::CaptureStdout();
+        build_status status = build_help_file(&source, help_path.c_str(), &options);
+        std::string printed = testing::internal::GetCapturedStdout();
+        std::fclose(options.warnings);
+        std::string warnings(report, size);
+        std::free(report);
+        source_close(&source);
+        return std::to_string(status) + "\n" + printed + warnings + (fs::exists(help_path) ? help() : "(none)");
+    };
+    for (const auto &[label, text] : cases) {
+        write_file(source_path, text);
+        for (int threads : {1, 2}) {
+            compile_set_threads(threads, 0);
+            std::string usual = run(false), lazy = run(true);
+            compile_set_threads(0, 0);
+            EXPECT_TRUE(lazy == usual) << label << ", " << threads << " threads:\n" << lazy.substr(0, 400) << "\n----\n" << usual.substr(0, 400);
+        }
+    }
+}
+
 // Where the splitter cuts topics, whatever the most bytes a run may take:
 // runs never exceed it, a run of no bytes (a full batch) changes nothing,
 // and the topics' texts come out the same.
