@@ -32,11 +32,11 @@ struct source_file {
     bool encoding_chosen;     // false: not yet (source_open_lazy), and every byte read so far was ASCII
     off_t file_offset;        // where in the file the next read begins
     source_unmapped_fn unmapped; // nullptr: not told
-    // The lines that begin with '.', counted by source_open on the raw bytes:
-    // lines begin after line feeds, and the source ends at its first Ctrl-Z.
-    // The check pass counts the same for a source in which no line is cut
-    // into pieces and no carriage return stands before a '.'. -1 when the
-    // file could not be read to its end.
+    // The lines that begin with '.', counted by source_open (or source_scan)
+    // on the raw bytes: lines begin after line feeds, and the source ends at
+    // its first Ctrl-Z. The check pass counts the same for a source in which
+    // no line is cut into pieces and no carriage return stands before a '.'.
+    // -1 when not counted, or when the file could not be read to its end.
     long headers;
     // The UTF-8 decoder's place, started over by a rewind.
     uint32_t line;            // source line of the next decoded byte

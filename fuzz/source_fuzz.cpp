@@ -1,9 +1,10 @@
 // Arbitrary bytes as a help source: the checker and both passes, as qsmake
 // runs them, into a help file in a private temporary directory. Standard
 // output (the compiler's messages) goes to /dev/null. A clean source is
-// built twice, by the streaming compile pass and by two threads with small
-// batches (cut at other places for every input), and both help files must
-// be the same to the byte.
+// built three times, by the streaming compile pass, by two threads with small
+// batches (cut at other places for every input), and by two threads from a
+// source opened lazily, as qsmake opens it; the help files must be the same
+// to the byte, and the lazy build must end as the first did.
 #include "compiler/checker.h"
 #include "compiler/driver.h"
 #include "compiler/driver_internal.h"
@@ -39,10 +40,11 @@ static std::string read_all(const std::string &path)
 
 // Both passes over the source into the help file; the help file's bytes
 // when the build succeeded.
-static build_status build(const std::string &source_name, const std::string &help_name, std::string *help)
+static build_status build(const std::string &source_name, const std::string &help_name, std::string *help,
+                          bool lazy = false)
 {
     check_reset();
-    if (!source_open(&source, source_name.c_str()))
+    if (!(lazy ? source_open_lazy(&source, source_name.c_str()) : source_open(&source, source_name.c_str())))
         std::abort();
     build_status status = build_help_file(&source, help_name.c_str());
     source_close(&source);
@@ -71,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!file || (size > 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
         std::abort();
 
-    std::string streamed, shared;
+    std::string streamed, shared, lazily;
     compile_set_threads(compile_streaming, 0);
     build_status status = build(source_name, help_name, &streamed);
     if (status == build_done) {
@@ -79,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (build(source_name, help_name, &shared) != build_done || shared != streamed)
             std::abort(); // the threads gave another help file
     }
+    compile_set_threads(2, 0);
+    if (build(source_name, help_name, &lazily, true) != status || lazily != streamed)
+        std::abort(); // a source opened lazily gave another build
     compile_set_threads(0, 0);
     return 0;
 }
