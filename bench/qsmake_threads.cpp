@@ -20,8 +20,10 @@ int main(int argc, char **argv)
         return 2;
     }
     qs::compile_set_threads(std::atoi(argv[1]), 0);
-    // As qsmake takes it: in large pages.
-    qs::source_file &source = *new (qs::alloc_get_spare_table(sizeof(qs::source_file))) qs::source_file;
+    // As qsmake takes it: in large pages where it can.
+    static qs::source_file fallback;
+    void *room = qs::alloc_get_spare_table(sizeof(qs::source_file));
+    qs::source_file &source = room ? *new (room) qs::source_file : fallback;
     if (!qs::source_open_lazy(&source, argv[2])) { // as qsmake opens it
         std::fprintf(stderr, "qsmake_threads: cannot open %s\n", argv[2]);
         return 1;

@@ -167,7 +167,6 @@ static bool open_file(source_file *source, const char *path)
     source->error = 0;
     source->encoding = source_bytes;
     source->encoding_chosen = false;
-    source->file_offset = 0;
     source->unmapped = nullptr;
     source->headers = -1;
     start_decoding(source);
@@ -187,8 +186,7 @@ bool source_open(source_file *source, const char *path)
 {
     if (!open_file(source, path))
         return false;
-    source->encoding = detect_encoding(source->descriptor, source->buffer, source_buffer_size, &source->headers);
-    source->encoding_chosen = true;
+    source_scan(source);
     return true;
 }
 
@@ -196,9 +194,12 @@ bool source_open_lazy(source_file *source, const char *path) { return open_file(
 
 bool source_scan(source_file *source)
 {
-    // Scratch room of its own: the buffer may hold bytes still to be read.
+    // The buffer is the scratch room while it holds nothing; else bytes
+    // still to be read may be there.
     unsigned char scratch[64 * 1024];
-    source_encoding found = detect_encoding(source->descriptor, scratch, sizeof scratch, &source->headers);
+    bool empty = source->filled == 0;
+    source_encoding found = detect_encoding(source->descriptor, empty ? source->buffer : scratch,
+                                            empty ? source_buffer_size : sizeof scratch, &source->headers);
     if (!source->encoding_chosen)
         source->encoding = found;
     source->encoding_chosen = true;
@@ -220,7 +221,6 @@ bool source_reopen(source_file *copy, const source_file *original)
     copy->error = 0;
     copy->encoding = original->encoding;
     copy->encoding_chosen = original->encoding_chosen;
-    copy->file_offset = 0;
     copy->headers = original->headers;
     copy->unmapped = nullptr;
     start_decoding(copy);
@@ -331,7 +331,6 @@ void source_close(source_file *source)
 bool source_rewind(source_file *source)
 {
     source->position = source->filled = 0;
-    source->file_offset = 0;
     source->ended = false;
     start_decoding(source);
     if (source->descriptor < 0 || lseek(source->descriptor, 0, SEEK_SET) != 0) {
@@ -480,9 +479,12 @@ static std::size_t count_line_feeds(const unsigned char *bytes, std::size_t n)
 }
 
 // The UTF-8 decoder's place after the file's first `upto` bytes, all ASCII
-// and read before the encoding was chosen, as decode_utf8 would have left it.
+// and read before the encoding was chosen, as decode_utf8 would have left it
+// (upto negative: the file's position was not known; the place stays).
 static void catch_up(source_file *source, off_t upto)
 {
+    if (upto < 0)
+        return;
     unsigned char scratch[64 * 1024];
     source->at_start = upto == 0;
     for (off_t offset = 0; offset < upto;) {
@@ -526,8 +528,8 @@ static void translate(source_file *source, bool last)
     // ASCII; the first that is not has the whole file choose.
     if (!source->encoding_chosen && !all_ascii(begin, static_cast<std::size_t>(end - begin))) {
         source_scan(source);
-        if (source->encoding == source_utf8) // the decoder takes over here
-            catch_up(source, source->file_offset - static_cast<off_t>(source->filled));
+        if (source->encoding == source_utf8) // the decoder takes over where this buffer begins in the file
+            catch_up(source, lseek(source->descriptor, 0, SEEK_CUR) - static_cast<off_t>(source->filled));
     }
     if (source->encoding == source_utf8) {
         source->filled = decode_utf8(source, begin, static_cast<std::size_t>(end - begin), last);
@@ -554,8 +556,6 @@ bool source_fill(source_file *source)
         ssize_t got = read(source->descriptor, source->buffer + kept, sizeof source->buffer - kept);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got > 0)
-            source->file_offset += got;
         source->pending_length = 0;
         if (got > 0 || (got == 0 && kept > 0)) {
             source->filled = kept + static_cast<std::size_t>(got);

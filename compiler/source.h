@@ -6,7 +6,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 
 namespace qs {
 
@@ -30,7 +29,6 @@ struct source_file {
     int error;                // errno of a failed read or rewind, 0 when none
     source_encoding encoding;
     bool encoding_chosen;     // false: not yet (source_open_lazy), and every byte read so far was ASCII
-    off_t file_offset;        // where in the file the next read begins
     source_unmapped_fn unmapped; // nullptr: not told
     // The lines that begin with '.', counted by source_open (or source_scan)
     // on the raw bytes: lines begin after line feeds, and the source ends at
