@@ -114,10 +114,8 @@ bool goto_list(const char *typed, uint8_t *text)
 {
     std::memset(text, 0, markup_text_buffer);
     name_list list;
-    if (!gather(typed, &list)) {
-        win_message(0, 10, "Unable to Allocate Table Space");
+    if (!gather(typed, &list))
         return false;
-    }
     auto *out = reinterpret_cast<char *>(text);
     // Each line takes at most 2 + 19 + 2 bytes; the note at most 66.
     static_assert(goto_list_max * (topic_name_size + 3) + 80 < markup_text_buffer);

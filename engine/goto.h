@@ -19,8 +19,8 @@ int goto_count(const char *typed);
 bool goto_complete(char *name, int room);
 // Writes the list of the names beginning with typed into text
 // (markup_text_buffer bytes, zero-terminated), in alphabetical order, one
-// link a line. false, with text empty, when the names cannot be gathered
-// ("Unable to Allocate Table Space" shown).
+// link a line. false, with text empty, when there is no memory to gather
+// the names.
 bool goto_list(const char *typed, uint8_t *text);
 
 } // namespace qs

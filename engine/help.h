@@ -27,7 +27,7 @@ struct display_colors {
 
 // A host function called once for every key or click the display refuses.
 using beep_callback = void (*)();
-using help_show_function = int (*)(const char *topic);
+using help_show_function = help_result (*)(const char *topic);
 
 // help_show while a help file is open, nullptr otherwise. For host code; the
 // library never calls through it.
@@ -53,42 +53,31 @@ void help_set_beep(beep_callback beep);
 
 // Opens the help file at path and loads its topic index; a file already open
 // is closed first. use_mouse exactly 1 resets the mouse and uses it when a
-// driver answers; any other value leaves it unused. beep (nullptr: the BEL
-// character) is called for refused keys. 1 when open. 0 when the file cannot
-// be opened, its path is longer than 4095 characters, or its header cannot be
-// read ("Error Reading Header" shown); the engine then stays closed, with the
-// beep as it was. help_hook is set in either case.
-int help_open(const char *path, int use_mouse, beep_callback beep);
+// driver answers (which takes the terminal); any other value leaves it
+// unused and touches no terminal. beep (nullptr: the BEL character) is called
+// for refused keys. ok when open. cannot_open when the file cannot be opened
+// or its path is longer than 4095 characters; damaged when its header cannot
+// be read whole; no_memory when a topic record cannot be had. Shows nothing:
+// the caller tells the user. On failure the file is not open and the beep is
+// as it was; the index may hold what was read, until help_close. help_hook is
+// set in either case.
+help_result help_open(const char *path, int use_mouse, beep_callback beep);
 // Releases everything help_open and the display set up: index, links, hot
 // zones, the search cache and text, mouse use, help_hook, the beep and the
-// file; drops waiting keys.
-// Harmless when nothing is open.
+// file. Keys waiting are left to the caller. Harmless when nothing is open.
 void help_close();
-
-// For hosts that keep their terminal between calls (the public interface):
-// help_open without touching the console (no delay, no message box, no
-// mouse), giving the reason on failure; the engine then stays closed. The
-// caller starts the mouse, if it wants one, when help is shown.
-index_result help_open_quiet(const char *path, beep_callback beep);
-// help_close without reading waiting keys: the console is left alone unless
-// the mouse is still in use.
-void help_close_quiet();
 // The open help file, or nullptr.
 std::FILE *help_file();
 
-// Shows help for topic (any case) until the user leaves with Esc, then puts the
-// screen, attribute, text window, cursor position and shape back. Returns 0 in
-// every case; problems are shown in message boxes ("No Help File", "No Help
-// Text", "Unable to Allocate Buffer Space", ...).
-int help_show(const char *topic);
-
-enum class show_result {
-    shown,     // the display ran until the user left
-    no_memory, // "Unable to Allocate Buffer Space" was shown instead
-    no_file,   // "No Help File" was shown instead
-    no_topic,  // "No Help Text" was shown instead: no such topic and no _DEFAULT
-};
-// help_show, saying what happened.
-show_result help_show_result(const char *topic);
+// Shows help for topic (any case) until the user leaves with Esc, then puts
+// the screen, attribute, text window, cursor position and shape back.
+// Problems are shown in message boxes ("No Help File", "No Help Text",
+// "Unable to Allocate Buffer Space", ...) as the display meets them.
+// ok when nothing went wrong; otherwise what went wrong first, or what ended
+// the display (engine/result.h): no_file, no_topic, or no_memory for the
+// text buffer when nothing was shown; damaged or no_memory when the display
+// ran and went on without; broken, no_zone_memory or no_terminal when it
+// ended at once.
+help_result help_show(const char *topic);
 
 } // namespace qs

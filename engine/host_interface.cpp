@@ -3,17 +3,21 @@
 // library exports.
 #include "quillscope.h"
 
+#include <sys/stat.h>
+
 #include <new>
 #include <vector>
 
 #include "engine/help.h"
 
 #include "engine/library_reset.h"
+#include "engine/page.h"
 #include "engine/reader.h"
 #include "format/markup.h"
 #include "screen/console.h"
 #include "screen/guest.h"
 #include "screen/mouse.h"
+#include "screen/window.h"
 #include "screen/zones.h"
 
 namespace qs {
@@ -45,6 +49,44 @@ static_assert(QS_MODE_MOUSE == guest_mouse && QS_MODE_MOUSE_DRAG == guest_mouse_
               QS_MODE_APP_CURSOR == guest_app_cursor && QS_MODE_BRACKETED_PASTE == guest_bracketed_paste &&
               QS_MODE_KITTY_KEYS == guest_kitty_keys && QS_MODE_CURSOR_HIDDEN == guest_cursor_hidden);
 
+// The public code for an engine result.
+int public_result(help_result result)
+{
+    switch (result) {
+    case help_result::ok:
+        return QS_OK;
+    case help_result::cannot_open:
+        return QS_CANNOT_OPEN;
+    case help_result::damaged:
+    case help_result::broken:
+        return QS_DAMAGED;
+    case help_result::no_memory:
+    case help_result::no_zone_memory:
+        return QS_NO_MEMORY;
+    case help_result::no_file:
+        return QS_NO_FILE;
+    case help_result::no_topic:
+        return QS_NO_TOPIC;
+    case help_result::no_terminal:
+        return QS_NO_TERMINAL;
+    }
+    return QS_NO_MEMORY;
+}
+
+// What a show leaves behind that the host does not keep: the mouse, the
+// hot zones, and the windows and links of a display that an exception cut
+// short (windows above below are closed).
+void end_show(popup_window *below)
+{
+    while (win_top() && win_top() != below)
+        win_close();
+    link_list_free();
+    if (mouse_in_use()) {
+        zone_clear();
+        mouse_stop();
+    }
+}
+
 // Shows topic with the terminal taken; gives back what the show set up.
 int show_taken(const char *topic)
 {
@@ -54,12 +96,27 @@ int show_taken(const char *topic)
         mouse_init();
         mouse_hide();
     }
-    show_result result = help_show_result(topic);
-    if (mouse_in_use()) {
-        zone_clear();
-        mouse_stop();
+    help_result result = help_show(topic);
+    end_show(nullptr);
+    return public_result(result);
+}
+
+// Runs show (a show call's work) so that nothing escapes to the host: an
+// exception (no memory where the library's own code uses the C++ library)
+// ends the display, gives the terminal back as Esc does, and is QS_NO_MEMORY.
+template <typename Show> int guarded(Show show)
+{
+    popup_window *below = win_top();
+    try {
+        return show();
+    } catch (...) {
+        try {
+            end_show(below);
+        } catch (...) {
+        }
+        con_end();
+        return QS_NO_MEMORY;
     }
-    return result == show_result::shown ? QS_OK : QS_NO_MEMORY;
 }
 
 // Why topic cannot be shown before anything is touched: no help file, or
@@ -122,29 +179,32 @@ const char *qs_version(void) { return version_text; }
 int qs_open(const char *path, int use_mouse, qs_beep_function beep)
 {
     host.use_mouse = use_mouse == 1;
-    switch (help_open_quiet(path, beep)) {
-    case index_result::loaded:
-        return QS_OK;
-    case index_result::cannot_open:
+    // A directory opens for reading on Linux, then fails to read: it is no
+    // help file at all rather than a damaged one.
+    struct stat status;
+    if (path && stat(path, &status) == 0 && S_ISDIR(status.st_mode)) {
+        help_close();
         return QS_CANNOT_OPEN;
-    case index_result::damaged:
-        return QS_DAMAGED;
-    case index_result::no_memory:
-        break;
     }
-    return QS_NO_MEMORY;
+    // The mouse waits for a show: opening touches no terminal.
+    help_result opened = help_open(path, 0, beep);
+    if (opened != help_result::ok)
+        help_close();
+    return public_result(opened);
 }
 
 int qs_show(const char *topic)
 {
     if (int missing = check_topic(topic); missing != QS_OK)
         return missing;
-    if (!con_take())
-        return QS_NO_TERMINAL;
-    int result = show_on_terminal(topic);
-    // The terminal goes back to the host as it was found.
-    con_end();
-    return result;
+    return guarded([topic]() -> int {
+        if (!con_take())
+            return QS_NO_TERMINAL;
+        int result = show_on_terminal(topic);
+        // The terminal goes back to the host as it was found.
+        con_end();
+        return result;
+    });
 }
 
 int qs_show_over(const char *topic, const qs_cell *cells, int width, int height, int cursor_column, int cursor_row,
@@ -154,18 +214,20 @@ int qs_show_over(const char *topic, const qs_cell *cells, int width, int height,
         return missing;
     if (!store_host_cells(cells, width, height, cursor_column, cursor_row, modes))
         return QS_NO_MEMORY;
-    if (!con_take_guest())
-        return QS_NO_TERMINAL;
-    // Headless (tests): screen memory gets the host's cells all the same.
-    if (!con_is_terminal())
-        guest_load_screen(con_screen_memory());
-    // A terminal too small gets the size notice; the host's cells come back.
-    int result = show_taken(topic);
-    con_end();
-    return result;
+    return guarded([topic]() -> int {
+        if (!con_take_guest())
+            return QS_NO_TERMINAL;
+        // Headless (tests): screen memory gets the host's cells all the same.
+        if (!con_is_terminal())
+            guest_load_screen(con_screen_memory());
+        // A terminal too small gets the size notice; the host's cells come back.
+        int result = show_taken(topic);
+        con_end();
+        return result;
+    });
 }
 
-void qs_close(void) { help_close_quiet(); }
+void qs_close(void) { help_close(); }
 
 void qs_set_colors(int frame, int title, int text, int window_background, int selected, int selected_background,
                    int link, int bar_background, int bar_text, int bar_keys)

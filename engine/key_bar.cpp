@@ -83,13 +83,16 @@ void key_bar_draw()
     }
 }
 
-void key_bar_add_zones()
+bool key_bar_add_zones()
 {
+    bool all = true;
     for (int rank = 0; rank < bar_key_count; ++rank)
         for (int i = 0; i < bar_key_count; ++i)
-            if (bar_keys[i].zone_rank == rank)
-                zone_add(bar_keys[i].zone_label, key_column(i), key_column(i) + key_width(i) - 1,
-                         display_key_bar_row, display_key_bar_row);
+            if (bar_keys[i].zone_rank == rank &&
+                !zone_add(bar_keys[i].zone_label, key_column(i), key_column(i) + key_width(i) - 1,
+                          display_key_bar_row, display_key_bar_row))
+                all = false;
+    return all;
 }
 
 int key_bar_key(const char *label)

@@ -48,6 +48,7 @@ struct display {
     char listed[topic_name_size] = {}; // what the list of topics shows, while topic is listed_topics
     bool matched = false; // match holds the last match search showed
     search_place match = {};
+    help_result result = help_result::ok; // the first thing that went wrong, or what ended the display
 };
 
 } // namespace
@@ -119,21 +120,71 @@ static void move_selection(bool forward)
     link_highlight(current, 1);
 }
 
+// Keeps what went wrong when nothing went wrong before; the display goes on.
+static void note(display *d, help_result result)
+{
+    if (d->result == help_result::ok)
+        d->result = result;
+}
+
+// No memory for a hot zone: the display cannot go on. Always false.
+static bool zones_lost(display *d)
+{
+    win_message(0, 10, "Memory Allocation Error");
+    d->result = help_result::no_zone_memory;
+    return false;
+}
+
+// Draws the page d is on; false when the display cannot go on.
+static bool draw_page(display *d)
+{
+    bool zones = help_draw_page(d->text, d->page);
+    d->drawn = d->page;
+    return zones || zones_lost(d);
+}
+
 // After a box over the page: the page's text window comes back, and its
-// zones (the box emptied the zone list), so that the mouse keeps working on it.
-static void page_back(const display *d)
+// zones (the box emptied the zone list), so that the mouse keeps working on
+// it. false when the display cannot go on.
+static bool page_back(display *d)
 {
     con_window(display_text_window.left, display_text_window.top, display_text_window.right,
                display_text_window.bottom);
-    help_page_zones(d->drawn);
+    return help_page_zones(d->drawn) || zones_lost(d);
 }
 
-// Loads the topic d shows (a help file topic, or the list of topics).
+// Loads the topic d shows (a help file topic, or the list of topics). A
+// topic the decoder cannot get tables for shows as one empty page, one cut
+// short as far as it goes. false when the display cannot go on: a broken
+// stream, a topic of too many pages, no memory for the list of topics.
 static bool load_topic(display *d)
 {
-    if (d->topic != listed_topics)
-        return help_load_topic(d->text, d->topic);
-    return goto_list(d->listed, d->text) && help_load_text(d->text);
+    if (d->topic == listed_topics) {
+        if (!goto_list(d->listed, d->text)) {
+            win_message(0, 10, "Unable to Allocate Table Space");
+            note(d, help_result::no_memory);
+            return false;
+        }
+    } else {
+        switch (help_result loaded = help_load_topic(d->text, d->topic)) {
+        case help_result::ok:
+            break;
+        case help_result::broken:
+            d->result = loaded;
+            return false;
+        case help_result::no_memory:
+            win_message(0, 10, "Unable to Allocate Table Space");
+            note(d, loaded);
+            break;
+        default:
+            note(d, help_result::damaged);
+            break;
+        }
+    }
+    if (help_load_text(d->text))
+        return true;
+    win_message(0, 10, "Number of Pages Exceeded");
+    return false;
 }
 
 // Goes to the topic named name, as a link to it does; stays on the page
@@ -145,17 +196,17 @@ static bool go_to_name(display *d, const char *name)
         found = topic_find(markup_default_topic);
     if (!found) {
         win_message(0, 10, "No Help Available");
-        page_back(d);
-        return true;
+        return page_back(d);
     }
     if (!push_history(d, d->topic)) {
+        note(d, help_result::no_memory);
         help_beep();
         return true;
     }
     d->topic = *found;
     d->drawn = -1;
     d->page = 0;
-    return help_load_topic(d->text, d->topic);
+    return load_topic(d);
 }
 
 // Follows the current link; stays on the page when it leads nowhere.
@@ -192,6 +243,7 @@ static bool show_match(display *d, const search_place &found)
 {
     if (found.topic != d->topic) {
         if (!push_history(d, d->topic)) {
+            note(d, help_result::no_memory);
             help_beep();
             return true;
         }
@@ -200,8 +252,8 @@ static bool show_match(display *d, const search_place &found)
             return false;
     }
     d->page = found.line / markup_page_lines;
-    help_draw_page(d->text, d->page);
-    d->drawn = d->page;
+    if (!draw_page(d))
+        return false;
     help_mark_text(found.line % markup_page_lines, found.column, search_text_length());
     d->match = found;
     d->matched = true;
@@ -231,10 +283,11 @@ static bool search_again(display *d, bool forward)
         win_message(0, 10, "Not Found");
         break;
     case search_outcome::no_memory:
+        win_message(0, 10, "Unable to Allocate Search Space");
+        note(d, help_result::no_memory);
         break;
     }
-    page_back(d);
-    return true;
+    return page_back(d);
 }
 
 // The search box, then the first match at or after the top of the page.
@@ -243,7 +296,8 @@ static bool search_prompt(display *d)
     char text[input_box_room_max + 1];
     input_box_request request = {"Search for:", text, input_box_room_max, nullptr, help_beep};
     bool entered = input_box(&request);
-    page_back(d);
+    if (!page_back(d))
+        return false;
     if (!entered || text[0] == 0)
         return true;
     search_set_text(text);
@@ -258,12 +312,14 @@ static bool go_to_prompt(display *d)
     char name[topic_name_size];
     input_box_request request = {"Go to topic:", name, topic_name_size - 1, goto_complete, help_beep};
     bool entered = input_box(&request);
-    page_back(d);
+    if (!page_back(d))
+        return false;
     if (!entered)
         return true;
     if ((name[0] != 0 && topic_find(name)) || goto_count(name) == 0)
         return go_to_name(d, name);
     if (!push_history(d, d->topic)) {
+        note(d, help_result::no_memory);
         help_beep();
         return true;
     }
@@ -288,10 +344,8 @@ static void turn_to(display *d, int page)
 static void run(display *d)
 {
     for (;;) {
-        if (d->drawn != d->page) {
-            help_draw_page(d->text, d->page);
-            d->drawn = d->page;
-        }
+        if (d->drawn != d->page && !draw_page(d))
+            return;
         if (mouse_in_use())
             mouse_show();
         int key = input_wait();
@@ -393,7 +447,7 @@ static void restore_caller(const caller_state *s)
     con_restore_rect(1, display_key_bar_row, con_columns, display_key_bar_row, s->bar_row);
 }
 
-show_result help_show_result(const char *topic)
+help_result help_show(const char *topic)
 {
     caller_state caller;
     save_caller(&caller);
@@ -402,10 +456,10 @@ show_result help_show_result(const char *topic)
     if (!d.text) {
         win_message(0, 10, "Unable to Allocate Buffer Space");
         restore_caller(&caller);
-        return show_result::no_memory;
+        return help_result::no_memory;
     }
     std::optional<uint32_t> found;
-    show_result missing = show_result::no_file;
+    help_result missing = help_result::no_file;
     if (!help_file()) {
         win_message(0, 10, "No Help File");
     } else {
@@ -413,7 +467,7 @@ show_result help_show_result(const char *topic)
         found = topic_find(topic);
         if (!found)
             found = topic_find(markup_default_topic);
-        missing = show_result::no_topic;
+        missing = help_result::no_topic;
         if (!found)
             win_message(0, 10, "No Help Text");
     }
@@ -423,7 +477,9 @@ show_result help_show_result(const char *topic)
         return missing;
     }
     d.topic = *found;
-    push_history(&d, 0); // the bottom marker; without it going back simply beeps
+    // The bottom marker; without it going back simply beeps.
+    if (!push_history(&d, 0))
+        note(&d, help_result::no_memory);
 
     const display_colors &c = help_colors();
     key_bar_draw();
@@ -436,11 +492,23 @@ show_result help_show_result(const char *topic)
         con_set_attr(display_attribute(c.window_bg, c.title_fg));
         win_title(" Help ");
         con_set_attr(display_attribute(c.window_bg, c.text_fg));
+    } else {
+        note(&d, help_result::no_memory); // no record for the window: the display cannot run
     }
 
-    // Without its window (no memory for the record) the display cannot run.
-    if (opened && help_load_topic(d.text, d.topic))
+    if (opened && load_topic(&d))
         run(&d);
+    // A terminal that stopped serving ended the display: every read gave Esc.
+    switch (con_failed()) {
+    case con_failure::none:
+        break;
+    case con_failure::hung_up:
+        d.result = help_result::no_terminal;
+        break;
+    case con_failure::no_memory:
+        d.result = help_result::no_memory;
+        break;
+    }
 
     alloc_free(d.text);
     free_history(&d);
@@ -448,13 +516,7 @@ show_result help_show_result(const char *topic)
     if (opened)
         win_close();
     restore_caller(&caller);
-    return show_result::shown;
-}
-
-int help_show(const char *topic)
-{
-    help_show_result(topic);
-    return 0;
+    return d.result;
 }
 
 } // namespace qs

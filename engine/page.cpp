@@ -37,6 +37,7 @@ struct page_state {
     int line_row[markup_page_lines] = {}; // text window row where each line of the page on screen begins; 0: none
     marked_cell marked[markup_drawn_line_max] = {};
     int marked_count = 0;
+    bool zones_lost = false; // a hot zone of the page could not be had
 };
 
 page_state pages;
@@ -82,7 +83,8 @@ static void copy_cut(char *field, std::size_t room, const char *begin, std::size
 static void add_link_zone(const link_entry *link)
 {
     int length = static_cast<int>(std::strlen(link->shown_text));
-    zone_add(link->shown_text, link->column, link->column + length - 1, link->row, link->row);
+    if (!zone_add(link->shown_text, link->column, link->column + length - 1, link->row, link->row))
+        pages.zones_lost = true;
 }
 
 // The texts need not be zero-terminated within their lengths.
@@ -209,13 +211,15 @@ int help_work_line(const uint8_t *text, char *work)
     return length;
 }
 
-bool help_load_topic(uint8_t *text, uint32_t offset)
+help_result help_load_topic(uint8_t *text, uint32_t offset)
 {
     std::FILE *file = help_file();
     std::memset(text, 0, markup_text_buffer);
-    if (file && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0)
-        lzw_expand_topic(file, text); // no tables: one empty page, already reported
-    return help_load_text(text);
+    if (!file)
+        return help_result::no_file;
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+        return help_result::damaged;
+    return lzw_expand_topic(file, text);
 }
 
 bool help_load_text(const uint8_t *text)
@@ -231,7 +235,6 @@ bool help_load_text(const uint8_t *text)
             pages.last_page = p;
             if (p == markup_pages_max) {
                 pages.last_page = 0;
-                win_message(0, 10, "Number of Pages Exceeded");
                 return false;
             }
             pages.page_start[p] = position;
@@ -249,10 +252,11 @@ static void add_footer_zones(int page)
         return;
     if (page > 0) {
         bool last = page == pages.last_page;
-        zone_add("PgUp", last ? 62 : 57, last ? 65 : 60, display_footer_row, display_footer_row);
+        if (!zone_add("PgUp", last ? 62 : 57, last ? 65 : 60, display_footer_row, display_footer_row))
+            pages.zones_lost = true;
     }
-    if (page < pages.last_page)
-        zone_add("PgDn", 62, 65, display_footer_row, display_footer_row);
+    if (page < pages.last_page && !zone_add("PgDn", 62, 65, display_footer_row, display_footer_row))
+        pages.zones_lost = true;
 }
 
 int help_footer_key(const char *label)
@@ -275,28 +279,30 @@ static const char *footer_label(int page)
     return " PgUp/PgDn ";
 }
 
-void help_page_zones(int page)
+bool help_page_zones(int page)
 {
     if (!mouse_in_use())
-        return;
+        return true;
     zone_clear();
-    key_bar_add_zones();
+    pages.zones_lost = !key_bar_add_zones();
     add_footer_zones(page);
     link_entry *link = pages.first;
     while (link) {
         add_link_zone(link);
         link = link->next == pages.first ? nullptr : link->next;
     }
+    return !pages.zones_lost;
 }
 
-void help_draw_page(const uint8_t *text, int page)
+bool help_draw_page(const uint8_t *text, int page)
 {
     const display_colors &c = help_colors();
     if (page < 0 || page > pages.last_page)
-        return;
+        return true;
+    pages.zones_lost = false;
     if (mouse_in_use()) {
         zone_clear();
-        key_bar_add_zones();
+        pages.zones_lost = !key_bar_add_zones();
     }
     con_clear();
     con_set_attr(display_attribute(c.window_bg, c.frame_fg));
@@ -323,6 +329,7 @@ void help_draw_page(const uint8_t *text, int page)
     }
     pages.current = pages.first;
     link_highlight(pages.current, 1);
+    return !pages.zones_lost;
 }
 
 void help_mark_text(int line, int column, int length)

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/result.h"
 #include "format/markup.h"
 
 namespace qs {
@@ -18,21 +19,25 @@ struct link_entry {
 };
 
 // Expands the topic at offset of the open help file into text
-// (markup_text_buffer bytes) and builds the page table. A topic the decoder
-// cannot get tables for shows as one empty page. false when the text has more
-// than markup_pages_max pages: "Number of Pages Exceeded" has been shown.
-bool help_load_topic(uint8_t *text, uint32_t offset);
-// help_load_topic for a text already in the buffer (zero-terminated).
+// (markup_text_buffer bytes, all zeros first). The results of
+// lzw_expand_topic (engine/reader.h); no_file without a help file, damaged
+// when the file cannot be positioned there. Builds no page table.
+help_result help_load_topic(uint8_t *text, uint32_t offset);
+// Builds the page table of the zero-terminated text in the buffer. false
+// when the text has more than markup_pages_max pages (the table then holds
+// one page).
 bool help_load_text(const uint8_t *text);
 // Pages of the loaded topic, 1 to markup_pages_max.
 int help_page_count();
 // Draws page (0-based) of text: the hot zones of the key bar when the mouse is
 // in use, the page label, the footer with its zones, up to markup_page_lines
-// lines with their links, and the first link selected.
-void help_draw_page(const uint8_t *text, int page);
+// lines with their links, and the first link selected. false when a hot zone
+// could not be had (the page is drawn all the same, that zone missing).
+bool help_draw_page(const uint8_t *text, int page);
 // Registers the hot zones of the page on screen again (key bar, footer, links)
 // without drawing: a message box opened over the page emptied the zone list.
-void help_page_zones(int page);
+// false when a zone could not be had.
+bool help_page_zones(int page);
 // The key code that a click on the footer's zone labelled label stands for
 // (PgUp, PgDn), or input_none when no footer zone has that label.
 int help_footer_key(const char *label);

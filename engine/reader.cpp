@@ -9,8 +9,6 @@
 #include "format/alloc.h"
 #include "format/lzw.h"
 #include "format/markup.h"
-#include "screen/console.h"
-#include "screen/label.h"
 
 namespace qs {
 
@@ -22,6 +20,10 @@ struct reader_state {
     // Bit reader: the top `count` bits of `bits` are pending.
     uint32_t bits = 0;
     int count = 0;
+    // Of the pending bits, how many at the bottom stand for bytes past the
+    // end of the file, and whether a code of this expansion held such a bit.
+    int fill = 0;
+    bool past_end = false;
 
     // Tables of the expansion under way (none between expansions).
     uint16_t *prefix = nullptr;
@@ -56,32 +58,17 @@ void topic_index_free()
 
 const topic_entry *topic_index_head() { return reader.index; }
 
-int topic_index_load(const char *path)
-{
-    switch (topic_index_read(path)) {
-    case index_result::loaded:
-        return 1;
-    case index_result::cannot_open:
-        return 0;
-    case index_result::damaged:
-    case index_result::no_memory:
-        break;
-    }
-    win_message(0, 10, "Error Reading Header");
-    return 0;
-}
-
-index_result topic_index_read(const char *path)
+help_result topic_index_load(const char *path)
 {
     topic_index_free();
     std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
     if (!file)
-        return index_result::cannot_open;
+        return help_result::cannot_open;
     for (;;) {
         auto *entry = static_cast<topic_entry *>(alloc_get(sizeof(topic_entry)));
         uint8_t record[topic_record_size];
         if (!entry || std::fread(record, 1, sizeof record, file) != sizeof record) {
-            index_result failure = entry ? index_result::damaged : index_result::no_memory;
+            help_result failure = entry ? help_result::damaged : help_result::no_memory;
             alloc_free(entry);
             topic_index_free();
             std::fclose(file);
@@ -99,7 +86,7 @@ index_result topic_index_read(const char *path)
         reader.index = entry;
     }
     std::fclose(file);
-    return index_result::loaded;
+    return help_result::ok;
 }
 
 std::optional<uint32_t> topic_find(const char *name)
@@ -125,6 +112,7 @@ static void empty_bit_reader()
 {
     reader.bits = 0;
     reader.count = 0;
+    reader.fill = 0;
 }
 
 void reader_reset()
@@ -139,14 +127,22 @@ int lzw_get_code(std::FILE *file)
         int b = std::fgetc(file);
         // Past the end of the file every byte counts as all one bits, so a
         // stream that was cut off still meets an end code.
-        if (b == EOF)
+        if (b == EOF) {
             b = 0xFF;
+            reader.fill += 8;
+        }
         reader.bits |= static_cast<uint32_t>(b) << (24 - reader.count);
         reader.count += 8;
     }
     int code = static_cast<int>(reader.bits >> 20);
     reader.bits <<= 12;
     reader.count -= 12;
+    // The fill bits lie below the file's; a code that reaches into them was
+    // not all written.
+    if (reader.fill > reader.count) {
+        reader.past_end = true;
+        reader.fill = reader.count;
+    }
     if (code == lzw_end_code)
         empty_bit_reader();
     return code;
@@ -194,19 +190,19 @@ static void put_text(uint8_t *text, std::size_t room, std::size_t *length, uint8
     ++*length;
 }
 
-static lzw_result expand(std::FILE *file, uint8_t *text, std::size_t room, std::size_t *length)
+static help_result expand(std::FILE *file, uint8_t *text, std::size_t room, std::size_t *length)
 {
     int old = lzw_get_code(file);
     if (old == lzw_end_code)
-        return lzw_result::expanded; // a stream without text
+        return help_result::ok; // a stream without text
     if (old >= lzw_first_code)
-        return lzw_result::broken; // no entry exists before the first code
+        return help_result::broken; // no entry exists before the first code
     uint8_t first = static_cast<uint8_t>(old);
     put_text(text, room, length, first);
     for (;;) {
         int code = lzw_get_code(file);
         if (code == lzw_end_code)
-            return lzw_result::expanded;
+            return help_result::ok;
         uint8_t *p;
         if (code < reader.next_code) {
             p = code_string(reader.stack, code);
@@ -218,7 +214,7 @@ static lzw_result expand(std::FILE *file, uint8_t *text, std::size_t room, std::
             p = nullptr;
         }
         if (!p)
-            return lzw_result::broken;
+            return help_result::broken;
         first = *p;
         for (auto i = p - reader.stack; i >= 0; --i)
             put_text(text, room, length, reader.stack[i]);
@@ -231,14 +227,14 @@ static lzw_result expand(std::FILE *file, uint8_t *text, std::size_t room, std::
     }
 }
 
-lzw_result lzw_expand_topic_checked(std::FILE *file, uint8_t *text)
+help_result lzw_expand_topic(std::FILE *file, uint8_t *text)
 {
     std::memset(text, 0, markup_text_buffer);
     // The last byte of the buffer stays zero; the rest of a longer topic is dropped.
     return lzw_expand_stream(file, text, markup_text_buffer - 1, nullptr);
 }
 
-lzw_result lzw_expand_stream(std::FILE *file, uint8_t *text, std::size_t room, std::size_t *length)
+help_result lzw_expand_stream(std::FILE *file, uint8_t *text, std::size_t room, std::size_t *length)
 {
     std::size_t counted = 0;
     if (length)
@@ -248,16 +244,19 @@ lzw_result lzw_expand_stream(std::FILE *file, uint8_t *text, std::size_t room, s
     reader.stack = static_cast<uint8_t *>(alloc_get(stack_size));
     if (!reader.prefix || !reader.byte || !reader.stack) {
         free_tables();
-        win_message(0, 10, "Unable to Allocate Table Space");
-        return lzw_result::no_tables;
+        return help_result::no_memory;
     }
     reader.next_code = lzw_first_code;
-    lzw_result result = expand(file, text, room, &counted);
+    reader.past_end = false;
+    help_result result = expand(file, text, room, &counted);
     if (length)
         *length = counted;
     free_tables();
-    if (result == lzw_result::broken)
-        empty_bit_reader();
+    empty_bit_reader();
+    // A stream whose codes ran into the end of the file was cut short, even
+    // when what it gave decodes.
+    if (result == help_result::ok && reader.past_end)
+        return help_result::damaged;
     return result;
 }
 
@@ -362,19 +361,6 @@ lzw_memory_result lzw_expand_memory(const uint8_t *stream, std::size_t size, uin
         old_length = count;
         written += count;
     }
-}
-
-int lzw_expand_topic(std::FILE *file, uint8_t *text)
-{
-    switch (lzw_expand_topic_checked(file, text)) {
-    case lzw_result::expanded:
-        return 1;
-    case lzw_result::no_tables:
-        return 0;
-    case lzw_result::broken:
-        break;
-    }
-    con_fatal("Fatal error during code expansion.\n");
 }
 
 } // namespace qs

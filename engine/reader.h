@@ -6,25 +6,17 @@
 #include <cstdio>
 #include <optional>
 
+#include "engine/result.h"
 #include "format/topic_index.h"
 
 namespace qs {
 
 // Loads the topic records of the help file at path, dropping any index held
-// before. 1 when the index was loaded (an empty one when the first record is
-// the terminator). 0 when the file cannot be opened (no message), or when a
-// record cannot be allocated or read whole before the terminator record:
-// "Error Reading Header" in a message box, and the index is left empty.
-int topic_index_load(const char *path);
-
-enum class index_result {
-    loaded,
-    cannot_open, // the file cannot be opened
-    damaged,     // a record is cut short before the terminator record
-    no_memory,   // a record cannot be allocated
-};
-// topic_index_load without a message box: what happened, as a result.
-index_result topic_index_read(const char *path);
+// before. ok when the index was loaded (an empty one when the first record is
+// the terminator); cannot_open when the file cannot be opened; damaged when a
+// record is cut short before the terminator record; no_memory when a record
+// cannot be allocated. On failure the index is left empty.
+help_result topic_index_load(const char *path);
 // Frees every entry; the index is empty afterwards.
 void topic_index_free();
 // The newest entry (the last record of the file), or nullptr.
@@ -38,11 +30,12 @@ std::optional<uint32_t> topic_find(const char *name);
 // Expands the topic whose stream starts at file's position into text
 // (markup_text_buffer bytes): all zeros first, then at most
 // markup_text_buffer - 1 bytes of the topic; the rest of a longer topic is
-// read and dropped. 1 when expanded, 0 when the tables cannot be allocated
-// ("Unable to Allocate Table Space" shown, text empty, nothing read). A broken stream (a code above the
-// next free code, a string longer than the string stack) ends the program:
-// terminal restored, "Fatal error during code expansion.\n" on standard
-// output, status 1.
-int lzw_expand_topic(std::FILE *file, uint8_t *text);
+// read and dropped. ok when expanded; damaged when the stream ran past the
+// end of the file before its end code (text holds what it gave); broken when
+// the stream is damaged (a code above the next free code, a string longer
+// than the string stack: text holds what came before); no_memory when the
+// tables cannot be allocated (text empty, nothing read). The bit reader is
+// empty after every call.
+help_result lzw_expand_topic(std::FILE *file, uint8_t *text);
 
 } // namespace qs

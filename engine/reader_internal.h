@@ -4,24 +4,17 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/result.h"
+
 namespace qs {
 
-enum class lzw_result {
-    expanded,  // the text is in the buffer
-    no_tables, // "Unable to Allocate Table Space" was shown; the text is empty
-    broken,    // the code stream is damaged; the text holds what came before
-};
-
-// lzw_expand_topic, reporting a broken stream by its result instead of ending
-// the program. The bit reader is empty after every call.
-lzw_result lzw_expand_topic_checked(std::FILE *file, uint8_t *text);
 // Expands the stream at file's position into text, which holds room bytes:
 // the text's first room bytes go there, the rest is read and dropped, and
 // nothing else of text is touched (no zero is added). *length, when given,
-// gets the whole text's length, dropped bytes included (0 when no_tables;
-// on broken, the length of what came before). The bit reader is empty after
-// every call.
-lzw_result lzw_expand_stream(std::FILE *file, uint8_t *text, std::size_t room, std::size_t *length);
+// gets the whole text's length, dropped bytes included (0 on no_memory; on
+// broken or damaged, the length of what came before). Results as
+// lzw_expand_topic's. The bit reader is empty after every call.
+help_result lzw_expand_stream(std::FILE *file, uint8_t *text, std::size_t room, std::size_t *length);
 // lzw_expand_stream for a stream held in memory, for search, which expands
 // every topic of a file at once: stream[0, size) is the file from the
 // topic's offset to its end (bytes past size count as 0xFF, as past the end

@@ -207,11 +207,15 @@ static bool expand_topic(const uint8_t *bytes, std::size_t size, std::size_t at,
         break;
     case lzw_memory_result::broken:
         return false;
-    case lzw_memory_result::too_long:
-        if (std::fseek(help_file(), static_cast<long>(offset), SEEK_SET) != 0 ||
-            lzw_expand_stream(help_file(), text, markup_text_buffer - 1, &length) != lzw_result::expanded)
+    case lzw_memory_result::too_long: {
+        if (std::fseek(help_file(), static_cast<long>(offset), SEEK_SET) != 0)
+            return false;
+        // A topic cut short is searched as far as the display shows it.
+        help_result expanded = lzw_expand_stream(help_file(), text, markup_text_buffer - 1, &length);
+        if (expanded != help_result::ok && expanded != help_result::damaged)
             return false;
         break;
+    }
     }
     text[std::min<std::size_t>(length, markup_text_buffer - 1)] = 0;
     return true;
@@ -384,10 +388,8 @@ static search_place place_of(const uint8_t *hit)
 
 search_outcome search_find(uint32_t topic, int line, int column, bool forward, search_place *found)
 {
-    if (!search.built && !build_cache()) {
-        win_message(0, 10, "Unable to Allocate Search Space");
+    if (!search.built && !build_cache())
         return search_outcome::no_memory;
-    }
     if (search.wanted_length == 0 || search.topic_count == 0)
         return search_outcome::not_found;
     std::size_t i = 0;

@@ -24,7 +24,7 @@ int search_text_length();
 enum class search_outcome {
     found,
     not_found,
-    no_memory, // the cache could not be built: "Unable to Allocate Search Space" was shown
+    no_memory, // the cache could not be built
 };
 // Finds a match in the topics the display can show (those of more than
 // markup_pages_max pages, and those whose code stream is broken, are passed

@@ -25,13 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::fwrite(data, 1, size, out);
     std::fclose(out);
 
-    if (topic_index_load(path.c_str()) == 1) {
+    if (topic_index_load(path.c_str()) == help_result::ok) {
         std::FILE *file = std::fopen(path.c_str(), "rb");
         std::vector<uint8_t> text(markup_text_buffer);
         for (const topic_entry *entry = topic_index_head(); file && entry; entry = entry->next) {
             topic_find(entry->name);
             if (std::fseek(file, static_cast<long>(entry->offset), SEEK_SET) == 0)
-                lzw_expand_topic_checked(file, text.data());
+                lzw_expand_topic(file, text.data());
         }
         if (file)
             std::fclose(file);

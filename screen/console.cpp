@@ -134,13 +134,7 @@ void con_end()
     ending->end();
 }
 
-void con_fatal(const char *message)
-{
-    con_end();
-    std::fputs(message, stdout);
-    std::fflush(stdout);
-    std::exit(1);
-}
+con_failure con_failed() { return con_failure::none; }
 
 uint8_t *con_screen_memory()
 {

@@ -47,9 +47,13 @@ void con_size(int *width, int *height);
 // normal screen). Safe to call more than once; also runs at exit and on fatal
 // signals. After it, the console keeps working headless.
 void con_end();
-// A fatal error inside a program or the library: restores the terminal first,
-// then prints message (as is) on standard output, and ends with status 1.
-[[noreturn]] void con_fatal(const char *message);
+// Why the device stopped serving the program since it was last taken:
+// none while it serves. After a failure, key reads give Esc at once,
+// no key is waiting, waits return at once (no loop polls a dead
+// device), nothing is drawn; con_take, con_take_guest and con_start
+// clear it.
+enum class con_failure { none, hung_up, no_memory };
+con_failure con_failed();
 
 // ---- Screen memory ----
 // 4000 bytes: cell (column, row) is at byte ((row - 1) * 80 + column - 1) * 2,

@@ -28,13 +28,11 @@ constexpr int label_room = sizeof(hot_zone::label) - 1;
 
 } // namespace
 
-void zone_add(const char *label, int first_column, int last_column, int first_row, int last_row)
+bool zone_add(const char *label, int first_column, int last_column, int first_row, int last_row)
 {
     auto *zone = static_cast<hot_zone *>(alloc_get(sizeof(hot_zone)));
-    if (!zone) {
-        win_message(0, 10, "Memory Allocation Error");
-        con_fatal("Memory Allocation Error\n");
-    }
+    if (!zone)
+        return false;
     std::memset(zone->label, 0, sizeof zone->label);
     if (label)
         std::strncpy(zone->label, label, label_room);
@@ -46,6 +44,7 @@ void zone_add(const char *label, int first_column, int last_column, int first_ro
     zones.first = zone;
     zones.click_column = 0;
     zones.click_row = 0;
+    return true;
 }
 
 void zone_clear()

@@ -22,9 +22,9 @@ struct hot_zone {
 // a link's shown text may be (markup_shown_text_max) keeps its first
 // characters. Inside the top window, columns count from 0 at the first cell
 // inside the frame and rows from 0 at the top frame line; elsewhere they are
-// screen cells. Out of memory: shows "Memory Allocation Error", restores the
-// terminal, prints the message and ends the program (status 1).
-void zone_add(const char *label, int first_column, int last_column, int first_row, int last_row);
+// screen cells. false when no record can be had: the list and the last click
+// are left as they were.
+bool zone_add(const char *label, int first_column, int last_column, int first_row, int last_row);
 // Frees every zone and forgets the last click.
 void zone_clear();
 // Keeps a click on screen cell (column, row), counted as the zones are: kept

@@ -18,6 +18,7 @@
 #include "format/alloc.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
+#include "screen/window.h"
 #include "screen/zones_internal.h"
 #include "tests/help_file_writer.h"
 #include "tests/library_fixture.h"
@@ -153,16 +154,18 @@ protected:
         ASSERT_TRUE(write_help_file(path, topics));
         if (mouse)
             con_headless_mouse_buttons(3);
-        ASSERT_EQ(help_open(path.c_str(), mouse ? 1 : 0, record_beep), 1);
+        ASSERT_EQ(help_open(path.c_str(), mouse ? 1 : 0, record_beep), help_result::ok);
         ASSERT_EQ(mouse_in_use(), mouse);
     }
 
-    // Runs help_show on topic and returns the scripted events it left unread.
+    // Runs help_show on topic and returns the scripted events it left unread;
+    // what it returned is in shown.
     std::size_t show(const char *topic)
     {
-        EXPECT_EQ(help_show(topic), 0);
+        shown = help_show(topic);
         return con_headless_pending();
     }
+    help_result shown = help_result::ok;
 };
 
 // A screen that help_show must leave exactly as it found it.
@@ -620,7 +623,7 @@ TEST_F(EngineTest, DefaultBeepRingsTheBell)
 {
     std::string path = (dir_ / "bell.hlp").string();
     ASSERT_TRUE(write_help_file(path, {{"INDEX", "text\n"}}));
-    ASSERT_EQ(help_open(path.c_str(), 0, nullptr), 1);
+    ASSERT_EQ(help_open(path.c_str(), 0, nullptr), help_result::ok);
     key('z');
     key('z');
     esc();
@@ -704,7 +707,7 @@ TEST_F(EngineTest, NoHelpFile)
 {
     unsigned long clock = con_headless_clock();
     std::vector<uint8_t> cells = screen_now();
-    EXPECT_EQ(help_show("INDEX"), 0);
+    EXPECT_EQ(help_show("INDEX"), help_result::no_file);
     EXPECT_EQ(con_headless_clock() - clock, 1000u);
     EXPECT_TRUE(screen_now() == cells);
 }
@@ -824,7 +827,7 @@ TEST_F(EngineTest, WithoutMouseNoZonesAreKept)
     con_headless_mouse_buttons(3);
     std::string path = (dir_ / "m.hlp").string();
     ASSERT_TRUE(write_help_file(path, {{"INDEX", "~A~\n" + lines(30)}}));
-    ASSERT_EQ(help_open(path.c_str(), 2, record_beep), 1);
+    ASSERT_EQ(help_open(path.c_str(), 2, record_beep), help_result::ok);
     EXPECT_FALSE(mouse_in_use());
     click(7, 5);
     esc();
@@ -869,25 +872,27 @@ TEST_F(EngineTest, OpenAndClose)
     ASSERT_TRUE(write_help_file(one, {{"ONE", "1\n"}}));
     ASSERT_TRUE(write_help_file(two, {{"TWO", "2\n"}}));
     EXPECT_EQ(help_hook, nullptr);
-    ASSERT_EQ(help_open(one.c_str(), 0, record_beep), 1);
+    ASSERT_EQ(help_open(one.c_str(), 0, record_beep), help_result::ok);
     EXPECT_EQ(help_hook, &help_show);
     EXPECT_NE(help_file(), nullptr);
     EXPECT_TRUE(topic_find("one").has_value());
     // Opening another file closes the first.
-    ASSERT_EQ(help_open(two.c_str(), 0, record_beep), 1);
+    ASSERT_EQ(help_open(two.c_str(), 0, record_beep), help_result::ok);
     EXPECT_FALSE(topic_find("one").has_value());
     EXPECT_TRUE(topic_find("two").has_value());
-    // Keys typed while closing are dropped.
+    // Closing reads no key: waiting keys are the caller's.
     con_script_text("abc");
     help_close();
-    EXPECT_EQ(con_headless_pending(), 0u);
+    EXPECT_EQ(con_headless_pending(), 3u);
+    for (int i = 0; i < 3; ++i)
+        con_read_key();
     EXPECT_EQ(help_hook, nullptr);
     EXPECT_EQ(help_file(), nullptr);
     EXPECT_EQ(topic_index_head(), nullptr);
     help_close(); // harmless
 
     // A file that cannot be opened: closed, the beep as it was, help_hook set.
-    EXPECT_EQ(help_open((dir_ / "none.hlp").c_str(), 1, record_beep), 0);
+    EXPECT_EQ(help_open((dir_ / "none.hlp").c_str(), 1, record_beep), help_result::cannot_open);
     EXPECT_EQ(help_hook, &help_show);
     EXPECT_EQ(help_file(), nullptr);
     help_beep();
@@ -896,7 +901,7 @@ TEST_F(EngineTest, OpenAndClose)
     help_close();
 
     // A path longer than help_open keeps is refused.
-    EXPECT_EQ(help_open(std::string(5000, 'p').c_str(), 0, nullptr), 0);
+    EXPECT_EQ(help_open(std::string(5000, 'p').c_str(), 0, nullptr), help_result::cannot_open);
     help_close();
 
     // A header that cannot be read.
@@ -905,8 +910,8 @@ TEST_F(EngineTest, OpenAndClose)
     std::fputs("short", f);
     std::fclose(f);
     unsigned long clock = con_headless_clock();
-    EXPECT_EQ(help_open(bad.c_str(), 0, nullptr), 0);
-    EXPECT_EQ(con_headless_clock() - clock, 1010u) << "10 ms pause, then the message box";
+    EXPECT_EQ(help_open(bad.c_str(), 0, nullptr), help_result::damaged);
+    EXPECT_EQ(con_headless_clock(), clock) << "opening shows nothing; its caller tells the user";
     EXPECT_EQ(topic_index_head(), nullptr);
 }
 
@@ -986,4 +991,83 @@ TEST_F(EngineTest, NoTablesShowsAnEmptyPage)
     EXPECT_EQ(page_line(rec.shots[1], 1), padded(""));
     EXPECT_EQ(rec.shots[1].links, 0);
     EXPECT_EQ(page_line(rec.shots[2], 1), padded("A")) << "going back works";
+    EXPECT_EQ(shown, help_result::no_memory) << "the display went on without";
+}
+
+// A damaged topic seen while help shows: a broken stream ends the display at
+// once, a topic cut short by the end of the file is shown as far as it
+// goes; either way the caller's screen comes back whole and the result says
+// what happened.
+TEST_F(EngineTest, DamagedTopicsAreResultsAndTheScreenComesBack)
+{
+    struct damage_case {
+        const char *what;
+        void (*damage)(std::string path);
+        help_result result;
+        std::size_t shots; // snapshots taken before the display ended
+    };
+    const damage_case cases[] = {
+        // B's stream is the file's last: its end code and what follows go.
+        {"cut inside B's stream",
+         [](std::string path) { std::filesystem::resize_file(path, std::filesystem::file_size(path) - 4); },
+         help_result::damaged, 3},
+        {"B's stream broken",
+         [](std::string path) {
+             // B's stream becomes 'T', then code 300 while 256 is the next free one.
+             std::FILE *f = std::fopen(path.c_str(), "r+b");
+             uint8_t record[topic_record_size] = {};
+             std::fseek(f, topic_record_size, SEEK_SET);
+             EXPECT_EQ(std::fread(record, 1, sizeof record, f), sizeof record);
+             const uint8_t codes[] = {0x05, 0x41, 0x2C, 0xFF, 0xF0}; // 'T', 300, end
+             std::fseek(f, record[20] | record[21] << 8, SEEK_SET);
+             std::fwrite(codes, 1, sizeof codes, f);
+             std::fclose(f);
+         },
+         help_result::broken, 1},
+    };
+    for (const damage_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        library_reset();
+        rec = recorder();
+        std::string path = (dir_ / "damaged.hlp").string();
+        ASSERT_TRUE(write_help_file(path, {{"INDEX", "See ~B~.\n"}, {"B", "Topic B text\nline two of B\n"}}));
+        c.damage(path);
+        ASSERT_EQ(help_open(path.c_str(), 0, record_beep), help_result::ok);
+        fill_screen();
+        screen_state before = state_now();
+        snap();
+        enter(); // to B
+        snap();
+        alt_f1();
+        snap();
+        esc();
+        show("INDEX");
+        EXPECT_EQ(shown, c.result);
+        EXPECT_EQ(rec.shots.size(), c.shots);
+        EXPECT_TRUE(state_now() == before) << "the caller's screen, window, cursor and attribute";
+        EXPECT_EQ(win_top(), nullptr);
+        if (c.result == help_result::damaged) {
+            EXPECT_EQ(page_line(rec.shots[1], 1).substr(0, 12), "Topic B text") << "shown as far as it goes";
+        }
+        help_close();
+    }
+}
+
+TEST_F(EngineTest, ZoneWithoutMemoryEndsTheDisplayWithItsMessage)
+{
+    open(display_example(), true);
+    fill_screen();
+    screen_state before = state_now();
+    rec.fail_after = 0; // the first zone of the next page
+    snap();
+    pgdn();
+    snap(); // never reached
+    esc();
+    unsigned long clock = con_headless_clock();
+    show("INDEX");
+    EXPECT_EQ(shown, help_result::no_zone_memory);
+    EXPECT_EQ(rec.shots.size(), 1u);
+    EXPECT_GE(con_headless_clock() - clock, 1000u) << "Memory Allocation Error";
+    EXPECT_TRUE(state_now() == before);
+    EXPECT_EQ(win_top(), nullptr);
 }

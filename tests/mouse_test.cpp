@@ -358,24 +358,16 @@ TEST_F(MouseTest, OpeningAWindowEmptiesTheZonesWhileTheMouseIsInUse)
     EXPECT_EQ(zone_first(), nullptr);
 }
 
-TEST_F(MouseTest, ZoneWithoutMemoryShowsTheMessageAndEndsWithStatusOne)
+TEST_F(MouseTest, ZoneWithoutMemoryIsRefusedAndTheListKept)
 {
-    std::string path = testing::TempDir() + "mouse_test_fatal.txt";
-    std::remove(path.c_str());
-    EXPECT_EXIT(
-        {
-            if (!std::freopen(path.c_str(), "w", stdout))
-                std::_Exit(3);
-            alloc_fail_after(0);
-            zone_add("never", 1, 2, 3, 3);
-            std::_Exit(2);
-        },
-        testing::ExitedWithCode(1), "");
-    std::ifstream file(path);
-    std::stringstream printed;
-    printed << file.rdbuf();
-    EXPECT_EQ(printed.str(), "Memory Allocation Error\n");
-    std::remove(path.c_str());
+    ASSERT_TRUE(zone_add("kept", 1, 2, 3, 3));
+    alloc_fail_after(0);
+    EXPECT_FALSE(zone_add("never", 1, 2, 3, 3));
+    ASSERT_NE(zone_first(), nullptr);
+    EXPECT_STREQ(zone_first()->label, "kept");
+    EXPECT_EQ(zone_first()->next, nullptr);
+    EXPECT_EQ(con_headless_clock(), 0u) << "the zone list shows nothing";
+    zone_clear();
 }
 
 } // namespace

@@ -29,7 +29,7 @@ TEST(NameClash, HostAndLibraryNamesStayApart)
 {
     qs::con_start_headless();
     EXPECT_EQ(::help_show("INDEX"), -2);
-    EXPECT_EQ(qs::help_show("INDEX"), 0); // "No Help File", then back
+    EXPECT_EQ(qs::help_show("INDEX"), qs::help_result::no_file); // "No Help File", then back
     EXPECT_EQ(::input_get(), -1);
     EXPECT_EQ(qs::input_up, 200);
     EXPECT_EQ(qs_show("INDEX"), QS_NO_FILE);

@@ -102,11 +102,11 @@ std::string text_of(const std::vector<uint8_t> &buffer)
 }
 
 // Expands the topic at offset of the open file, reporting a broken stream.
-lzw_result expand_at(std::FILE *file, long offset, std::vector<uint8_t> *text)
+help_result expand_at(std::FILE *file, long offset, std::vector<uint8_t> *text)
 {
     text->assign(markup_text_buffer, 0xAA);
     std::fseek(file, offset, SEEK_SET);
-    return lzw_expand_topic_checked(file, text->data());
+    return lzw_expand_topic(file, text->data());
 }
 
 // What the display's buffer holds for a text: its first 9999 bytes, then zeros.
@@ -131,7 +131,7 @@ void expect_round_trip(const std::string &path, const std::vector<topic_text> &t
     for (std::size_t i : order) {
         auto offset = topic_find(topics[i].name.c_str());
         ASSERT_TRUE(offset.has_value()) << topics[i].name;
-        ASSERT_EQ(expand_at(file, static_cast<long>(*offset), &text), lzw_result::expanded) << topics[i].name;
+        ASSERT_EQ(expand_at(file, static_cast<long>(*offset), &text), help_result::ok) << topics[i].name;
         ASSERT_TRUE(text == expected_buffer(topics[i].text)) << "topic " << topics[i].name;
     }
     std::fclose(file);
@@ -145,7 +145,7 @@ TEST_F(ReaderTest, TwoTopicFileFindsNamesInAnyCase)
 {
     std::string path = write_file("two.hlp", two_topic_file());
     ASSERT_EQ(two_topic_file().size(), 90u);
-    ASSERT_EQ(topic_index_load(path.c_str()), 1);
+    ASSERT_EQ(topic_index_load(path.c_str()), help_result::ok);
     for (const char *name : {"index", "Index", "INDEX", "iNdEx"})
         EXPECT_EQ(topic_find(name), std::optional<uint32_t>(72)) << name;
     EXPECT_EQ(topic_find("setup"), std::optional<uint32_t>(81));
@@ -160,7 +160,7 @@ TEST_F(ReaderTest, TwoTopicFileFindsNamesInAnyCase)
 TEST_F(ReaderTest, WantedNameIsNotChanged)
 {
     std::string path = write_file("two.hlp", two_topic_file());
-    ASSERT_EQ(topic_index_load(path.c_str()), 1);
+    ASSERT_EQ(topic_index_load(path.c_str()), help_result::ok);
     char wanted[] = "setup";
     EXPECT_TRUE(topic_find(wanted).has_value());
     EXPECT_STREQ(wanted, "setup");
@@ -172,6 +172,7 @@ TEST_F(ReaderTest, BrokenHeadersShowErrorReadingHeaderAndLeaveTheIndexEmpty)
         const char *what;
         bytes content;
     };
+    // Each is damaged; the caller, not the loader, tells the user.
     const header_case cases[] = {
         {"empty file", {}},
         {"cut inside the first record", first_bytes(record("INDEX", 48), 10)},
@@ -182,22 +183,21 @@ TEST_F(ReaderTest, BrokenHeadersShowErrorReadingHeaderAndLeaveTheIndexEmpty)
         SCOPED_TRACE(c.what);
         // A successful load first, so that the failure must also drop it.
         std::string good = write_file("good.hlp", two_topic_file());
-        ASSERT_EQ(topic_index_load(good.c_str()), 1);
+        ASSERT_EQ(topic_index_load(good.c_str()), help_result::ok);
         unsigned long before = con_headless_clock();
         std::string path = write_file("bad.hlp", c.content);
-        EXPECT_EQ(topic_index_load(path.c_str()), 0);
+        EXPECT_EQ(topic_index_load(path.c_str()), help_result::damaged);
         EXPECT_EQ(topic_index_head(), nullptr);
         EXPECT_EQ(topic_find("INDEX"), std::nullopt);
-        // The message box stays up for one second.
-        EXPECT_EQ(con_headless_clock() - before, 1000u);
+        EXPECT_EQ(con_headless_clock() - before, 0u);
         EXPECT_EQ(win_top(), nullptr);
     }
 }
 
 TEST_F(ReaderTest, MissingFileFailsSilently)
 {
-    EXPECT_EQ(topic_index_load((dir_ / "none.hlp").c_str()), 0);
-    EXPECT_EQ(topic_index_load(nullptr), 0);
+    EXPECT_EQ(topic_index_load((dir_ / "none.hlp").c_str()), help_result::cannot_open);
+    EXPECT_EQ(topic_index_load(nullptr), help_result::cannot_open);
     EXPECT_EQ(con_headless_clock(), 0u);
     EXPECT_EQ(topic_index_head(), nullptr);
 }
@@ -208,7 +208,7 @@ TEST_F(ReaderTest, TerminatorFirstGivesAnEmptyIndex)
     bytes terminator(topic_record_size, 0);
     terminator[20] = 0x99;
     std::string path = write_file("empty.hlp", concat({terminator, record("INDEX", 48)}));
-    EXPECT_EQ(topic_index_load(path.c_str()), 1);
+    EXPECT_EQ(topic_index_load(path.c_str()), help_result::ok);
     EXPECT_EQ(topic_index_head(), nullptr);
     EXPECT_EQ(topic_find("INDEX"), std::nullopt);
 }
@@ -217,7 +217,7 @@ TEST_F(ReaderTest, DuplicatedNameFindsTheLaterRecord)
 {
     std::string path = write_file(
         "dup.hlp", concat({record("KEYS", 100), record("INDEX", 200), record("KEYS", 300), bytes(24, 0)}));
-    ASSERT_EQ(topic_index_load(path.c_str()), 1);
+    ASSERT_EQ(topic_index_load(path.c_str()), help_result::ok);
     EXPECT_EQ(topic_find("keys"), std::optional<uint32_t>(300));
     EXPECT_EQ(topic_find("index"), std::optional<uint32_t>(200));
 }
@@ -229,7 +229,7 @@ TEST_F(ReaderTest, WantedNameLengths)
     full_field[20] = 7;
     std::string path = write_file("names.hlp", concat({record(nineteen.c_str(), 1234), record("A", 99), full_field,
                                                        bytes(24, 0)}));
-    ASSERT_EQ(topic_index_load(path.c_str()), 1);
+    ASSERT_EQ(topic_index_load(path.c_str()), help_result::ok);
     EXPECT_EQ(topic_find(""), std::nullopt);
     EXPECT_EQ(topic_find(nullptr), std::nullopt);
     EXPECT_EQ(topic_find("a"), std::optional<uint32_t>(99));
@@ -239,15 +239,14 @@ TEST_F(ReaderTest, WantedNameLengths)
     EXPECT_EQ(topic_find(std::string(5000, 'n').c_str()), std::nullopt);
 }
 
-TEST_F(ReaderTest, EntryAllocationFailureShowsErrorReadingHeader)
+TEST_F(ReaderTest, EntryAllocationFailureLeavesTheIndexEmpty)
 {
     std::string path = write_file("two.hlp", two_topic_file());
     alloc_fail_after(1); // the second record's entry
-    EXPECT_EQ(topic_index_load(path.c_str()), 0);
+    EXPECT_EQ(topic_index_load(path.c_str()), help_result::no_memory);
     EXPECT_EQ(topic_index_head(), nullptr);
-    EXPECT_EQ(con_headless_clock(), 1000u);
     alloc_fail_after(-1);
-    EXPECT_EQ(topic_index_load(path.c_str()), 1);
+    EXPECT_EQ(topic_index_load(path.c_str()), help_result::ok);
 }
 
 // ---- Decoder ----
@@ -259,9 +258,9 @@ TEST_F(ReaderTest, TwoTopicFileExpandsInEitherOrder)
     ASSERT_NE(file, nullptr);
     std::vector<uint8_t> text;
     for (int round = 0; round < 2; ++round) {
-        ASSERT_EQ(expand_at(file, 81, &text), lzw_result::expanded);
+        ASSERT_EQ(expand_at(file, 81, &text), help_result::ok);
         EXPECT_EQ(text_of(text), "aaaa\n");
-        ASSERT_EQ(expand_at(file, 72, &text), lzw_result::expanded);
+        ASSERT_EQ(expand_at(file, 72, &text), help_result::ok);
         EXPECT_EQ(text_of(text), "abab\n");
     }
     std::fclose(file);
@@ -285,7 +284,7 @@ TEST_F(ReaderTest, StreamsOfTheFormatExamples)
         std::string path = write_file("stream.bin", c.stream);
         std::FILE *file = std::fopen(path.c_str(), "rb");
         std::vector<uint8_t> text;
-        ASSERT_EQ(expand_at(file, 0, &text), lzw_result::expanded);
+        ASSERT_EQ(expand_at(file, 0, &text), help_result::ok);
         EXPECT_TRUE(text == expected_buffer(c.text)) << text_of(text);
         std::fclose(file);
     }
@@ -305,11 +304,12 @@ TEST_F(ReaderTest, BitReaderTakesBytesPastTheEndAsOnes)
     std::fclose(file);
     reader_reset();
 
-    // A stream cut before its end code still ends, with what it held.
+    // A stream cut before its end code still ends, with what it held, and
+    // is known to be cut short.
     path = write_file("cut2.bin", {0x06, 0x10, 0x62});
     file = std::fopen(path.c_str(), "rb");
     std::vector<uint8_t> text;
-    EXPECT_EQ(expand_at(file, 0, &text), lzw_result::expanded);
+    EXPECT_EQ(expand_at(file, 0, &text), help_result::damaged);
     EXPECT_EQ(text_of(text), "ab");
     std::fclose(file);
 }
@@ -328,14 +328,14 @@ TEST_F(ReaderTest, BrokenStreamsAreRefusedWithoutFollowingUnwrittenEntries)
     struct broken_case {
         const char *what;
         std::vector<int> codes;
-        lzw_result result;
+        help_result result;
     };
     const broken_case cases[] = {
-        {"code above the next free code", {'a', 'b', 258, 4095}, lzw_result::broken},
-        {"first code is an entry", {300, 'a', 4095}, lzw_result::broken},
-        {"special case on the first code", {256, 256, 4095}, lzw_result::broken},
-        {"string longer than the stack", growing, lzw_result::broken},
-        {"longest string that fits", fitting, lzw_result::expanded},
+        {"code above the next free code", {'a', 'b', 258, 4095}, help_result::broken},
+        {"first code is an entry", {300, 'a', 4095}, help_result::broken},
+        {"special case on the first code", {256, 256, 4095}, help_result::broken},
+        {"string longer than the stack", growing, help_result::broken},
+        {"longest string that fits", fitting, help_result::ok},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,23 +362,23 @@ TEST_F(ReaderTest, LongestFittingChainFillsTheBufferAndStops)
     std::string path = write_file("long.bin", pack_codes(codes));
     std::FILE *file = std::fopen(path.c_str(), "rb");
     std::vector<uint8_t> text;
-    ASSERT_EQ(expand_at(file, 0, &text), lzw_result::expanded);
+    ASSERT_EQ(expand_at(file, 0, &text), help_result::ok);
     EXPECT_TRUE(text == expected_buffer(std::string(markup_text_buffer, 'a')));
     std::fclose(file);
 }
 
-TEST_F(ReaderTest, BrokenStreamEndsTheProgramWithStatusOne)
+TEST_F(ReaderTest, BrokenStreamIsAResultAndTheReaderGoesOn)
 {
-    std::string path = write_file("broken.bin", pack_codes({'a', 'b', 300, 4095}));
-    EXPECT_EXIT(
-        {
-            ::dup2(2, 1); // the message goes to standard output
-            std::FILE *file = std::fopen(path.c_str(), "rb");
-            std::vector<uint8_t> text(markup_text_buffer);
-            lzw_expand_topic(file, text.data());
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "^Fatal error during code expansion\\.\n$");
+    std::string path = write_file("broken.bin", concat({pack_codes({'a', 'b', 300, 4095}), pack_codes({'c', 4095})}));
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    std::vector<uint8_t> text(markup_text_buffer);
+    EXPECT_EQ(lzw_expand_topic(file, text.data()), help_result::broken);
+    EXPECT_EQ(text_of(text), "ab");
+    // The bit reader starts empty again: a sound stream after it expands.
+    std::fseek(file, static_cast<long>(pack_codes({'a', 'b', 300, 4095}).size()), SEEK_SET);
+    EXPECT_EQ(lzw_expand_topic(file, text.data()), help_result::ok);
+    EXPECT_EQ(text_of(text), "c");
+    std::fclose(file);
 }
 
 TEST_F(ReaderTest, TableAllocationFailureLeavesTextEmptyAndFileUnread)
@@ -389,17 +389,16 @@ TEST_F(ReaderTest, TableAllocationFailureLeavesTextEmptyAndFileUnread)
         SCOPED_TRACE(fail);
         std::vector<uint8_t> text(markup_text_buffer, 0xAA);
         std::fseek(file, 72, SEEK_SET);
-        unsigned long before = con_headless_clock();
         alloc_fail_after(fail);
-        EXPECT_EQ(lzw_expand_topic(file, text.data()), 0);
+        EXPECT_EQ(lzw_expand_topic(file, text.data()), help_result::no_memory);
         alloc_fail_after(-1);
         EXPECT_TRUE(text == std::vector<uint8_t>(markup_text_buffer, 0));
         EXPECT_EQ(std::ftell(file), 72);
-        EXPECT_EQ(con_headless_clock() - before, 1000u); // "Unable to Allocate Table Space"
     }
+    EXPECT_EQ(con_headless_clock(), 0u) << "the reader shows nothing";
     std::fseek(file, 72, SEEK_SET);
     std::vector<uint8_t> text(markup_text_buffer);
-    EXPECT_EQ(lzw_expand_topic(file, text.data()), 1);
+    EXPECT_EQ(lzw_expand_topic(file, text.data()), help_result::ok);
     EXPECT_EQ(text_of(text), "abab\n");
     std::fclose(file);
 }
@@ -441,7 +440,7 @@ TEST_F(ReaderTest, GeneratedFilesExpandByteForByteInAnyOrder)
     topics.push_back({"ONE", "q"});
     std::string path = (dir_ / "gen.hlp").string();
     ASSERT_TRUE(write_help_file(path, topics));
-    ASSERT_EQ(topic_index_load(path.c_str()), 1);
+    ASSERT_EQ(topic_index_load(path.c_str()), help_result::ok);
     expect_round_trip(path, topics, 1);
     expect_round_trip(path, topics, 2);
 }
@@ -490,7 +489,7 @@ TEST_F(ReaderTest, BundledGuideExpandsBackToItsSource)
     content.erase(std::remove(content.begin(), content.end(), '\r'), content.end());
     std::string help = (dir_ / "guide.hlp").string();
     ASSERT_TRUE(compile(source, help));
-    ASSERT_EQ(topic_index_load(help.c_str()), 1);
+    ASSERT_EQ(topic_index_load(help.c_str()), help_result::ok);
     std::vector<topic_text> topics = split_source(content);
     ASSERT_GT(topics.size(), 1u);
     ASSERT_NE(topic_find("INDEX"), std::nullopt);
@@ -521,7 +520,7 @@ TEST_F(ReaderTest, LargeGeneratedSourcesThroughQsmake)
     std::ofstream(src, std::ios::binary) << source;
     std::string help = (dir_ / "big.hlp").string();
     ASSERT_TRUE(compile(src, help));
-    ASSERT_EQ(topic_index_load(help.c_str()), 1);
+    ASSERT_EQ(topic_index_load(help.c_str()), help_result::ok);
     std::vector<topic_text> topics = split_source(source);
     ASSERT_EQ(topics.size(), 2504u);
     expect_round_trip(help, topics, 3);

@@ -107,7 +107,7 @@ protected:
     {
         std::string path = (dir_ / "test.hlp").string();
         ASSERT_TRUE(write_help_file(path, topics));
-        ASSERT_EQ(help_open(path.c_str(), 0, record_beep), 1);
+        ASSERT_EQ(help_open(path.c_str(), 0, record_beep), help_result::ok);
     }
 
     // Runs the display on topic until the script's Esc; the places the
@@ -115,7 +115,7 @@ protected:
     std::vector<std::string> show(const char *topic)
     {
         key(27);
-        EXPECT_EQ(help_show(topic), 0);
+        EXPECT_EQ(help_show(topic), help_result::ok);
         EXPECT_EQ(con_headless_pending(), 0u);
         std::vector<std::string> places;
         for (const auto &cells : shots)
@@ -227,7 +227,7 @@ TEST_F(SearchTest, TopicsWithABrokenStreamArePassedOver)
     std::fseek(file, offset, SEEK_SET);
     std::fwrite(broken, 1, sizeof broken, file);
     std::fclose(file);
-    ASSERT_EQ(help_open(path.c_str(), 0, record_beep), 1);
+    ASSERT_EQ(help_open(path.c_str(), 0, record_beep), help_result::ok);
     search_for("needle\r");
     snap();
     search_for("\r");
@@ -307,7 +307,7 @@ TEST_F(SearchTest, ClicksWorkOnThePageAgainAfterEachBox)
     std::string path = (dir_ / "test.hlp").string();
     ASSERT_TRUE(write_help_file(path, search_example()));
     con_headless_mouse_buttons(3);
-    ASSERT_EQ(help_open(path.c_str(), 1, record_beep), 1);
+    ASSERT_EQ(help_open(path.c_str(), 1, record_beep), help_result::ok);
     auto click_link = [] { // "the Alpha topic" on INDEX's first line
         con_script_mouse(1, (20 - 1) * 8, (5 - 1) * 8);
         con_script_mouse(0, (20 - 1) * 8, (5 - 1) * 8);
@@ -345,14 +345,15 @@ TEST_F(SearchTest, CacheIsReleasedAtCloseAndBuiltAgainForTheNextFile)
     ASSERT_EQ(search_find(0, 0, 0, true, &found), search_outcome::found);
     EXPECT_EQ(found.line, 1);
     EXPECT_EQ(found.column, 4);
-    // Out of memory while building the cache: reported, and tried again later.
+    // Out of memory while building the cache: a result (the display tells
+    // the user), and tried again later.
     help_close();
     open({{"INDEX", "one\n"}});
     search_set_text("one");
     alloc_fail_after(0);
     unsigned long clock = con_headless_clock();
     EXPECT_EQ(search_find(0, 0, 0, true, &found), search_outcome::no_memory);
-    EXPECT_EQ(con_headless_clock() - clock, 1000u);
+    EXPECT_EQ(con_headless_clock() - clock, 0u);
     EXPECT_EQ(search_find(0, 0, 0, true, &found), search_outcome::found);
 }
 
@@ -527,12 +528,12 @@ TEST_F(SearchTest, InMemoryDecoderAgreesWithTheFileDecoder)
         std::fseek(file, 0, SEEK_SET);
         std::vector<uint8_t> from_file(600000), from_memory(600000);
         std::size_t file_length = 0, memory_length = 0;
-        lzw_result expected = lzw_expand_stream(file, from_file.data(), from_file.size(), &file_length);
+        help_result expected = lzw_expand_stream(file, from_file.data(), from_file.size(), &file_length);
         std::fclose(file);
         lzw_memory_result got = lzw_expand_memory(files[i].data(), files[i].size(), from_memory.data(),
                                                   from_memory.size(), &memory_length);
-        ASSERT_EQ(got == lzw_memory_result::broken, expected == lzw_result::broken);
-        if (expected == lzw_result::expanded) {
+        ASSERT_EQ(got == lzw_memory_result::broken, expected == help_result::broken);
+        if (expected == help_result::ok) {
             EXPECT_EQ(memory_length, file_length);
             EXPECT_TRUE(std::equal(from_file.begin(), from_file.begin() + static_cast<long>(file_length),
                                    from_memory.begin()));

@@ -41,7 +41,7 @@ struct help_image {
 
 // One stream expanded as the viewer expands it.
 struct expansion {
-    lzw_result result;
+    help_result result;
     std::vector<uint8_t> view;        // the viewer's text buffer
     std::size_t length;               // the whole text's length, cut bytes included
     std::size_t stored;               // the stream's bytes
@@ -104,15 +104,18 @@ static bool expand_at(help_image *image, std::size_t offset, expansion *e, std::
     e->view.assign(markup_text_buffer, 0);
     e->length = 0;
     e->stored = 0;
-    e->result = lzw_result::broken;
+    e->result = help_result::broken;
     if (offset >= image->size || std::fseek(image->stream, static_cast<long>(offset), SEEK_SET) != 0)
         return false;
     e->result = lzw_expand_stream(image->stream, e->view.data(), viewer_text_max, &e->length);
+    // Past the padding a stream is cut short; the check below names it.
+    if (e->result == help_result::damaged)
+        e->result = help_result::ok;
     // The bit reader stops one byte past the stream's last byte.
     long end = std::ftell(image->stream);
     if (end > static_cast<long>(offset))
         e->stored = static_cast<std::size_t>(end) - offset - 1;
-    if (e->result != lzw_result::expanded)
+    if (e->result != help_result::ok)
         return false;
     if (!whole)
         return true;
@@ -122,9 +125,10 @@ static bool expand_at(help_image *image, std::size_t offset, expansion *e, std::
     }
     whole->assign(e->length, 0);
     std::size_t again = 0;
-    return std::fseek(image->stream, static_cast<long>(offset), SEEK_SET) == 0 &&
-           lzw_expand_stream(image->stream, whole->data(), whole->size(), &again) == lzw_result::expanded &&
-           again == e->length;
+    if (std::fseek(image->stream, static_cast<long>(offset), SEEK_SET) != 0)
+        return false;
+    help_result result = lzw_expand_stream(image->stream, whole->data(), whole->size(), &again);
+    return (result == help_result::ok || result == help_result::damaged) && again == e->length;
 }
 
 static std::size_t count_lines(const uint8_t *text, std::size_t length)
@@ -552,7 +556,7 @@ int dump_check(const uint8_t *data, std::size_t size, std::FILE *out)
             fault(name, "offset " + std::to_string(entry.offset) + " points into the header");
         bool expanded = expand_at(&image, entry.offset, &e, nullptr);
         if (!expanded)
-            fault(name, e.result == lzw_result::no_tables ? "out of memory for the decoder's tables"
+            fault(name, e.result == help_result::no_memory ? "out of memory for the decoder's tables"
                                                            : "broken code stream");
         if (entry.offset + e.stored > size)
             fault(name, "code stream cut short by the end of the file");

@@ -3,8 +3,9 @@
 //   qsview --help | --version
 // TOPIC counts only as the last of exactly two operands; INDEX otherwise.
 // Exit status 0 once the help display has ended (or after --help and
-// --version), 1 when the arguments are missing or the help file cannot be
-// opened, 2 for an unknown option.
+// --version), 1 when the arguments are missing, the help file cannot be
+// opened, or a topic's code stream is broken or a hot zone finds no memory,
+// 2 for an unknown option.
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "format/markup.h"
 #include "quillscope.h"
 #include "screen/console.h"
+#include "screen/label.h"
 
 using namespace qs;
 
@@ -95,7 +97,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const char *path = argv[1];
-    if (help_open(path, 1, viewer_beep) <= 0) {
+    con_delay(10);
+    help_result opened = help_open(path, 1, viewer_beep);
+    if (opened != help_result::ok) {
+        if (opened == help_result::damaged || opened == help_result::no_memory)
+            win_message(0, 10, "Error Reading Header");
         help_close();
         // Printed after the terminal is restored, so that it stays readable.
         con_end();
@@ -108,10 +114,23 @@ int main(int argc, char **argv)
     con_clear();
     help_set_cursor(0x0607);
     help_set_explode(1);
-    help_show(topic);
+    help_result shown = help_show(topic);
     help_close();
+    // Keys typed while help was closing do not reach the shell.
+    while (con_key_waiting())
+        con_read_key();
     con_text_background(0);
     con_clear();
     con_end();
+    // The two faults the display cannot go on after end the viewer, their
+    // message printed on the terminal given back.
+    const char *fatal = shown == help_result::broken           ? "Fatal error during code expansion.\n"
+                        : shown == help_result::no_zone_memory ? "Memory Allocation Error\n"
+                                                               : nullptr;
+    if (fatal) {
+        std::fputs(fatal, stdout);
+        std::fflush(stdout);
+        return 1;
+    }
     return 0;
 }
