@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -88,8 +89,12 @@ void end_show(popup_window *below)
 }
 
 // Shows topic with the terminal taken; gives back what the show set up.
+// Screen memory comes back whole even when a window found no room to save
+// what it covered.
 int show_taken(const char *topic)
 {
+    uint8_t screen[con_screen_bytes];
+    std::memcpy(screen, con_screen_memory(), sizeof screen);
     if (host.cursor_shape >= 0)
         help_set_cursor(host.cursor_shape);
     if (host.use_mouse) {
@@ -98,6 +103,7 @@ int show_taken(const char *topic)
     }
     help_result result = help_show(topic);
     end_show(nullptr);
+    std::memcpy(con_screen_memory(), screen, sizeof screen);
     return public_result(result);
 }
 

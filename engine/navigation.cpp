@@ -488,6 +488,10 @@ help_result help_show(const char *topic)
     win_open(w.left, w.top, w.right, w.bottom, c.frame_fg, c.window_bg, 1);
     bool opened = win_top() != below;
     if (opened) {
+        // Without room for what it covers the window opens all the same, and
+        // leaves its cells behind when it closes.
+        if (!win_top()->saved_cells)
+            note(&d, help_result::no_memory);
         help_set_cursor(0);
         con_set_attr(display_attribute(c.window_bg, c.title_fg));
         win_title(" Help ");

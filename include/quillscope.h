@@ -24,16 +24,22 @@ extern "C" {
 #define QS_VERSION_MINOR 0
 #define QS_VERSION_PATCH 0
 
-/* Results of qs_open and qs_show: QS_OK, or why nothing was done. */
+/* Results of qs_open and the show calls: QS_OK, or what went wrong. A
+ * show call that fails before it draws anything leaves the screen as it
+ * was; QS_DAMAGED, QS_NO_MEMORY and QS_NO_TERMINAL may also come after help
+ * was shown (see qs_show). No call ends or hangs the program. */
 enum {
     QS_OK = 0,
     QS_CANNOT_OPEN = -1,   /* qs_open: the file cannot be opened or read, or the path is too long */
-    QS_DAMAGED = -2,       /* qs_open: the file's topic index is damaged (cut short) */
-    QS_NO_FILE = -3,       /* qs_show: no help file is open */
-    QS_NO_TOPIC = -4,      /* qs_show: no such topic, and no _DEFAULT topic either */
-    QS_NO_TERMINAL = -5,   /* qs_show: the program has no terminal to show help on */
+    QS_DAMAGED = -2,       /* qs_open: the file's topic index is damaged (cut short);
+                              a show call: a topic shown is damaged */
+    QS_NO_FILE = -3,       /* a show call: no help file is open */
+    QS_NO_TOPIC = -4,      /* a show call: no such topic, and no _DEFAULT topic either */
+    QS_NO_TERMINAL = -5,   /* a show call: the program has no terminal to show help on,
+                              or the terminal hung up while help showed */
     QS_TOO_SMALL = -6,     /* qs_show: the terminal is narrower than 80 columns or shorter than 23 rows */
-    QS_NO_MEMORY = -7      /* qs_show: no memory for the topic's text */
+    QS_NO_MEMORY = -7      /* qs_open: no memory for the topic index; a show call: no memory
+                              for the topic's text, or for something the display needed */
 };
 
 /* Called once for every key or click the help display refuses. */
@@ -52,9 +58,25 @@ int qs_open(const char *path, int use_mouse, qs_beep_function beep);
 
 /* Shows help for topic (any case; the help file's _DEFAULT topic when it has
  * no such topic) until the user leaves with Esc, then gives the screen and
- * the terminal back as they were. Returns QS_OK once help was shown, or
- * QS_NO_FILE, QS_NO_TOPIC, QS_NO_TERMINAL, QS_TOO_SMALL, QS_NO_MEMORY when
- * nothing was shown; the screen is then unchanged. */
+ * the terminal back as they were. Returns QS_OK once help was shown and
+ * nothing went wrong. QS_NO_FILE, QS_NO_TOPIC, QS_NO_TERMINAL, QS_TOO_SMALL
+ * or QS_NO_MEMORY when nothing was shown; the screen is then unchanged.
+ * After help was shown, whatever went wrong meanwhile, the screen and the
+ * terminal are given back exactly as on Esc and the result says what:
+ *   QS_DAMAGED     a topic the user reached is damaged. A broken code stream
+ *                  ends the display at once, with no message; a topic cut
+ *                  short by the end of the file (or lying outside it) is
+ *                  shown as far as it reads, and the display goes on.
+ *   QS_NO_MEMORY   memory ran out: the display said so in a message box
+ *                  ("Unable to Allocate Table Space" and the like) and went
+ *                  on without, or, when it could not go on ("Memory
+ *                  Allocation Error"), ended.
+ *   QS_NO_TERMINAL the terminal hung up (its window closed, the connection
+ *                  dropped): the call returns at once, whatever the program
+ *                  does with SIGHUP (a program that keeps SIGHUP's default
+ *                  action ends by it, as it would without help).
+ * When several things went wrong, the first is reported, or the one that
+ * ended the display. */
 int qs_show(const char *topic);
 
 /* Closes the help file and forgets what qs_open set up (the beep too); the
@@ -136,7 +158,8 @@ typedef struct qs_cell {
  * call (it may have been resized meanwhile).
  * Returns the codes of qs_show: QS_OK once help was shown; QS_NO_FILE,
  * QS_NO_TOPIC, QS_NO_TERMINAL or QS_NO_MEMORY when nothing was shown, with
- * the screen and the terminal untouched. */
+ * the screen and the terminal untouched; QS_DAMAGED, QS_NO_MEMORY or
+ * QS_NO_TERMINAL after help was shown, as qs_show says. */
 int qs_show_over(const char *topic, const qs_cell *cells, int width, int height, int cursor_column, int cursor_row,
                  unsigned modes);
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "quillscope.h"
+#include "format/alloc.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
 #include "tests/help_file_writer.h"
@@ -103,6 +105,52 @@ TEST_F(HostInterfaceTest, SettingsReachTheDisplayAndMouseIsLetGoAfterEachShow)
     EXPECT_EQ(con_cursor_shape(), 0x0007) << "the host's cursor shape is back after the display";
     qs_close();
     EXPECT_STREQ(qs_version(), "1.0.0");
+}
+
+// Every failure inside a display comes back as a result with the host's
+// screen as it was: a damaged topic, and each allocation the display makes
+// failing in turn while the user follows a link, searches and goes to a topic.
+TEST_F(HostInterfaceTest, FailuresInsideTheDisplayComeBackAsResults)
+{
+    std::string path = write({{"INDEX", "See ~B~ here.\n"}, {"B", "Topic B text\nline two of B\n"}});
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 4); // B's stream cut short
+    con_headless_mouse_buttons(3);
+    ASSERT_EQ(qs_open(path.c_str(), 1, nullptr), QS_OK) << "the index is sound";
+    std::vector<uint8_t> before = screen_now();
+    EXPECT_EQ(qs_show("INDEX"), QS_OK) << "INDEX itself is whole";
+    EXPECT_EQ(qs_show("B"), QS_DAMAGED);
+    EXPECT_EQ(screen_now(), before);
+    qs_close();
+
+    path = write({{"INDEX", "See ~B~ here.\n"}, {"B", "Topic B text\nline two of B\n"}});
+    ASSERT_EQ(qs_open(path.c_str(), 1, nullptr), QS_OK);
+    int failures = 0;
+    for (int n = 0; n < 200; ++n) {
+        SCOPED_TRACE(n);
+        con_script_key(13);     // to B
+        con_script_key('/');    // search for "line"
+        con_script_text("line\r");
+        con_script_key('g');    // go to INDEX
+        con_script_text("INDEX\r");
+        con_script_key(27);
+        alloc_fail_after(n);
+        int result = qs_show("INDEX");
+        bool failed = !alloc_failures_armed();
+        alloc_fail_after(-1);
+        if (!failed) {
+            // Past the last allocation: the whole display ran.
+            EXPECT_EQ(result, QS_OK);
+            break;
+        }
+        ++failures;
+        EXPECT_TRUE(result == QS_NO_MEMORY || result == QS_OK) << result;
+        EXPECT_EQ(screen_now(), before);
+        // Whatever the failure left unread is dropped before the next round.
+        while (con_headless_pending() > 0)
+            con_read_key();
+    }
+    EXPECT_GT(failures, 5);
+    qs_close();
 }
 
 } // namespace
