@@ -18,6 +18,7 @@ static const char *explain(int result)
     case QS_NO_TERMINAL: return "help needs a terminal";
     case QS_TOO_SMALL: return "the terminal is too small for help";
     case QS_NO_MEMORY: return "not enough memory for help";
+    case QS_DAMAGED: return "the help file is damaged";
     default: return "help could not be shown";
     }
 }
