@@ -47,6 +47,20 @@ void con_size(int *width, int *height);
 // normal screen). Safe to call more than once; also runs at exit and on fatal
 // signals. After it, the console keeps working headless.
 void con_end();
+// Why the device stopped serving the program since it was last taken:
+// none while it serves. After a failure, key reads give Esc at once,
+// no key is waiting, waits return at once (no loop polls a dead
+// device), nothing is drawn; con_take, con_take_guest and con_start
+// clear it.
+// hung_up: the terminal hung up (a read, a poll or a write said so).
+// no_memory: the backend could not get memory; the terminal stays taken
+// until con_end, which gives it back even then.
+enum class con_failure { none, hung_up, no_memory };
+con_failure con_failed();
+// For a program whose terminal hung up: gives the terminal back as con_end
+// does, then ends the program as SIGHUP's default action does, even when
+// the program ignores, catches or blocks SIGHUP.
+[[noreturn]] void con_end_hung_up();
 // A fatal error inside a program or the library: restores the terminal first,
 // then prints message (as is) on standard output, and ends with status 1.
 [[noreturn]] void con_fatal(const char *message);

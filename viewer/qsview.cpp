@@ -113,5 +113,7 @@ int main(int argc, char **argv)
     con_text_background(0);
     con_clear();
     con_end();
+    if (con_failed() == con_failure::hung_up)
+        con_end_hung_up();
     return 0;
 }
