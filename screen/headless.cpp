@@ -56,15 +56,18 @@ static void apply_next_mouse_event()
 }
 
 // A hang-up or a failed allocation at the head of the script happens when
-// the program next looks for input: the one stays, the other is thrown once.
+// the program next looks for input: the hang-up stays until the next start,
+// the failed allocation is thrown once.
 static void apply_failure()
 {
     if (next_is(event_kind::no_memory)) {
         headless.script.pop_front();
         throw std::bad_alloc();
     }
-    if (next_is(event_kind::hang_up))
+    if (next_is(event_kind::hang_up)) {
+        headless.script.pop_front();
         headless.hung_up = true;
+    }
 }
 
 // Mouse states at the head of the script happen while a key read waits.
