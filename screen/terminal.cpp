@@ -647,7 +647,12 @@ static void end()
     if (!term.open)
         return;
     term_tty_abandon();
-    term = terminal_state();
+    // The next start puts every field at its start value; the buffers are let
+    // go now, in ways that need no memory.
+    term.keys.clear();
+    term.mouse_changes.clear();
+    std::vector<uint8_t>().swap(term.pending);
+    std::string().swap(term.out);
 }
 
 static bool failed() { return term.open && term.hung_up; }

@@ -1,14 +1,17 @@
-// The terminal backend on a pseudo-terminal that hangs up: a child process
+// The terminal backend on a pseudo-terminal that fails. A child process
 // whose controlling terminal is the pty takes it (as its owner, or as a
-// host's guest) and waits in a console call; the parent closes the master,
-// as a terminal emulator that goes away does. Whatever the child does with
-// SIGHUP, the call must come back with the answers of a dead device instead
-// of polling it for ever.
+// host's guest). Hang-up: the child waits in a console call and the parent
+// closes the master, as a terminal emulator that goes away does; whatever
+// the child does with SIGHUP, the call must come back with the answers of a
+// dead device instead of polling it for ever. Out of memory: the child's
+// allocations fail while it gives the terminal back, which must happen all
+// the same.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -16,13 +19,43 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "screen/console.h"
+#include "screen/guest.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
 
 using namespace qs;
+
+namespace {
+
+// Set in a child only: every allocation through operator new fails, as when
+// the machine is out of memory.
+bool allocations_fail = false;
+
+} // namespace
+
+// The replacements themselves: free gets what malloc gave operator new,
+// which the compiler cannot see when it inlines a container's delete.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void *operator new(std::size_t size)
+{
+    if (allocations_fail)
+        throw std::bad_alloc();
+    if (void *block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *block) noexcept { std::free(block); }
+
+void operator delete(void *block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -79,18 +112,36 @@ const waiting_call calls[] = {
 };
 
 // The child's report: the call's result, a key waiting after it, why the
-// console failed.
+// console failed; for a child out of memory, whether the terminal's modes
+// were given back.
 struct report {
-    int result = -1, waiting = -1, failure = -1;
+    int result = -1, waiting = -1, failure = -1, modes_back = -1;
 };
 
-class TerminalHangUp : public ::testing::Test {
+class TerminalFailure : public ::testing::Test {
 protected:
     // Runs call in a child on a fresh pty, taken as guest or owner, closes
     // the master once the child waits, and gives what the child reported
     // (*reported false when it reported nothing) and its wait status.
     int run(hang_up_action action, bool guest, bool end_hung_up, const waiting_call &c, report *got,
             bool *reported)
+    {
+        return run_child(action, guest, true, got, reported, [&c, end_hung_up] {
+            report r;
+            r.result = c.call();
+            r.waiting = con_key_waiting();
+            r.failure = static_cast<int>(con_failed());
+            return std::make_pair(r, end_hung_up);
+        });
+    }
+
+    // Runs body in a child on a fresh pty, taken as guest or owner; with
+    // hang_up the master is closed once the child waits. body gives its
+    // report and whether the child then ends with con_end_hung_up. Gives what
+    // the child reported (*reported false when it reported nothing) and its
+    // wait status.
+    int run_child(hang_up_action action, bool guest, bool hang_up, report *got, bool *reported,
+                  const std::function<std::pair<report, bool>()> &body)
     {
         *reported = false;
         int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -115,15 +166,16 @@ protected:
                 _exit(3);
             setenv("TERM", "xterm", 1);
             set_action(action);
+            // A guest's host has a screen of its own, put back at the end.
+            std::vector<term_host_cell> host_cells(80 * 25);
+            if (guest && !guest_set_host(host_cells.data(), 80, 25, 1, 1, guest_cursor_hidden))
+                _exit(4);
             bool terminal = guest ? con_take_guest() && con_is_terminal() : con_start();
             if (!terminal)
                 _exit(4);
             if (write(ready[1], "r", 1) != 1)
                 _exit(5);
-            report r;
-            r.result = c.call();
-            r.waiting = con_key_waiting();
-            r.failure = static_cast<int>(con_failed());
+            auto [r, end_hung_up] = body();
             if (write(results[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r))
                 _exit(6);
             if (end_hung_up)
@@ -155,16 +207,20 @@ protected:
         EXPECT_TRUE(started) << "the child did not take the terminal";
         // Close the master once the child sleeps in its call (or is
         // already past it: the hang-up is then found on the next look).
-        for (int i = 0; started && i < 200 && state_of(child) != 'S'; ++i)
+        for (int i = 0; hang_up && started && i < 200 && state_of(child) != 'S'; ++i)
             usleep(10000);
-        close(master);
-        master = -1;
+        if (hang_up) {
+            close(master);
+            master = -1;
+        }
         if (started)
             *reported = drain_until(results[0], got, sizeof *got, 30);
         if (!*reported && state_of(child) != 0)
             kill(child, SIGKILL); // it would spin for ever
         int status = 0;
         waitpid(child, &status, 0);
+        if (master >= 0)
+            close(master);
         close(ready[0]);
         close(results[0]);
         return status;
@@ -182,7 +238,7 @@ protected:
     }
 };
 
-TEST_F(TerminalHangUp, EveryWaitEndsWithTheAnswersOfADeadDevice)
+TEST_F(TerminalFailure, EveryWaitEndsWithTheAnswersOfADeadDevice)
 {
     for (hang_up_action action : {hang_up_action::ignore, hang_up_action::catch_it}) {
         for (bool guest : {false, true}) {
@@ -205,7 +261,7 @@ TEST_F(TerminalHangUp, EveryWaitEndsWithTheAnswersOfADeadDevice)
 // SIGHUP's own action ends the program (the terminal given back on the
 // way); con_end_hung_up does the same for a program that ignores SIGHUP or
 // catches it, once its call came back.
-TEST_F(TerminalHangUp, TheProgramEndsAsIfKilledBySighup)
+TEST_F(TerminalFailure, TheProgramEndsAsIfKilledBySighup)
 {
     const struct {
         const char *what;
@@ -226,6 +282,41 @@ TEST_F(TerminalHangUp, TheProgramEndsAsIfKilledBySighup)
             EXPECT_EQ(reported, c.reports);
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "status " << status;
         }
+    }
+}
+
+// Out of memory while the terminal goes back (a guest's repaint of the
+// host's cells, the owner's own state): no exception leaves con_end, the
+// terminal's modes are given back, and con_failed says why.
+TEST_F(TerminalFailure, TerminalGoesBackWithoutMemory)
+{
+    for (bool guest : {false, true}) {
+        SCOPED_TRACE(guest ? "as a guest" : "as owner");
+        report got;
+        bool reported;
+        int status = run_child(hang_up_action::ignore, guest, false, &got, &reported, [] {
+            report r;
+            con_write("help text");
+            con_flush();
+            allocations_fail = true;
+            try {
+                con_end();
+                r.result = 0;
+            } catch (...) {
+                r.result = 1;
+            }
+            allocations_fail = false;
+            r.failure = static_cast<int>(con_failed());
+            termios modes;
+            r.modes_back = tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO);
+            return std::make_pair(r, false);
+        });
+        ASSERT_TRUE(reported);
+        EXPECT_EQ(got.result, 0) << "an exception left con_end";
+        EXPECT_EQ(got.modes_back, 1) << "the terminal is still in raw mode";
+        EXPECT_EQ(got.failure, static_cast<int>(guest ? con_failure::no_memory : con_failure::none))
+            << "the owner's terminal goes back before anything needs memory";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
 }
 
