@@ -113,9 +113,11 @@ static bool start_backend(const con_backend *backend)
 
 bool con_start()
 {
-    con.failure = con_failure::none;
+    // Started already (a script's first call starts the console), it takes
+    // nothing, so a failure stays.
     if (con.started)
         return con_is_terminal();
+    con.failure = con_failure::none;
     con.started = true;
     reset_screen();
     if (!start_backend(&term_backend))
