@@ -143,6 +143,7 @@ static int next_input(bool (*key_there)())
     bool extended;
     while (key_there())
         code = read_one_key(&extended);
+    // Half an extended key, cut by a hang-up, is no key.
     device_gone(&code);
     return code;
 }

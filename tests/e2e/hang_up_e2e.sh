@@ -34,8 +34,13 @@ cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | awk '{print $12 + $13
 start_in_pane() {
     rm -f "$work/pid" "$work/out" "$work/status"
     open_pane C.UTF-8
+    # A sanitizer's leak check stops the program with SIGSTOP as it exits;
+    # the SIGCONT that the system sends to a process group the dying shell
+    # leaves orphaned can cancel that stop, and the check then waits for it
+    # for ever, spinning. The hosts end just then, so it is left out.
     cat >"$work/hang_up.sh" <<EOF
 trap '' HUP
+export ASAN_OPTIONS=detect_leaks=0
 sh -c 'echo \$\$ >$work/pid; exec "\$@"' sh $*
 echo \$? >$work/status
 EOF
@@ -78,7 +83,9 @@ hang_up_and_check() {
 expect_end() {
     local what=$1 status=$2 result=$3
     [ "$(cat "$work/status")" = "$status" ] || fail "$what: exit status $(cat "$work/status"), want $status"
-    if [ -n "$result" ]; then
+    if [ "$result" = any ]; then
+        :
+    elif [ -n "$result" ]; then
         grep -qx "result $result" "$work/out" || fail "$what: the show call gave '$(grep result "$work/out")', want $result"
     else
         grep -q result "$work/out" 2>/dev/null && fail "$what: the show call came back: $(grep result "$work/out")"
@@ -97,9 +104,10 @@ for kind in $hosts; do
         hang_up_and_check "$what" || continue
         # QS_NO_TERMINAL is -5; SIGHUP's default action ends with status 129.
         # Only the shell in the pane gets SIGHUP from the system; it sends
-        # its own to the host, which may have seen the terminal gone first.
+        # its own to the host, which may have seen the terminal gone first
+        # (and may even be on its way out when the signal comes).
         if [ "$action" = default ] && [ "$(cat "$work/status")" = 129 ]; then
-            expect_end "$what" 129 ""
+            expect_end "$what" 129 any
         else
             expect_end "$what" 0 -5
         fi
