@@ -170,6 +170,21 @@ bool store_host_cells(const qs_cell *cells, int width, int height, int cursor_co
     }
 }
 
+// result, unless the terminal failed during the show: it hung up, or its
+// backend ran out of memory.
+int unless_failed(int result)
+{
+    switch (con_failed()) {
+    case con_failure::none:
+        break;
+    case con_failure::hung_up:
+        return QS_NO_TERMINAL;
+    case con_failure::no_memory:
+        return QS_NO_MEMORY;
+    }
+    return result;
+}
+
 } // namespace
 
 void host_interface_reset() { host = host_state(); }
@@ -205,11 +220,11 @@ int qs_show(const char *topic)
         return missing;
     return guarded([topic]() -> int {
         if (!con_take())
-            return QS_NO_TERMINAL;
+            return unless_failed(QS_NO_TERMINAL);
         int result = show_on_terminal(topic);
         // The terminal goes back to the host as it was found.
         con_end();
-        return result;
+        return unless_failed(result);
     });
 }
 
@@ -222,14 +237,14 @@ int qs_show_over(const char *topic, const qs_cell *cells, int width, int height,
         return QS_NO_MEMORY;
     return guarded([topic]() -> int {
         if (!con_take_guest())
-            return QS_NO_TERMINAL;
+            return unless_failed(QS_NO_TERMINAL);
         // Headless (tests): screen memory gets the host's cells all the same.
         if (!con_is_terminal())
             guest_load_screen(con_screen_memory());
         // A terminal too small gets the size notice; the host's cells come back.
         int result = show_taken(topic);
         con_end();
-        return result;
+        return unless_failed(result);
     });
 }
 

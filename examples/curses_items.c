@@ -81,7 +81,8 @@ int main(int argc, char **argv)
     for (;;) {
         draw(selected, message);
         int key = getch();
-        if (key == 'q')
+        /* ERR from a blocking read: the terminal is gone (hung up). */
+        if (key == 'q' || key == ERR)
             break;
         MEVENT click;
         if (key == KEY_MOUSE && getmouse(&click) == OK && click.y >= 3 && click.y < 3 + item_count)

@@ -3,10 +3,14 @@
 // the backend chosen when it starts (screen/console_backend.h).
 #include "screen/console.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "screen/console_backend.h"
@@ -28,6 +32,7 @@ struct console_state {
     int column = 1, row = 1; // window-relative
     int attr = 7;
     int cursor_shape = 0x0607;
+    con_failure failure = con_failure::none; // kept by con_end, cleared by a take
 };
 
 console_state con;
@@ -60,18 +65,59 @@ static void register_exit_hook()
     }
 }
 
+// ---- A device that fails ----
+
+static bool dead() { return con.failure != con_failure::none; }
+
+// A backend that ran out of memory (a terminal backend's buffers) serves the
+// program no more until the next take, as if it had hung up.
+static void out_of_memory()
+{
+    if (!dead())
+        con.failure = con_failure::no_memory;
+}
+
+// Runs call, a call of the backend's, unless the device failed before;
+// notes a failure it brings. True when the device still serves after it.
+template <typename Call> static bool serve(Call call)
+{
+    if (dead())
+        return false;
+    try {
+        call();
+    } catch (const std::bad_alloc &) {
+        out_of_memory();
+        return false;
+    }
+    if (con.backend->failed())
+        con.failure = con_failure::hung_up;
+    return !dead();
+}
+
+con_failure con_failed() { return con.failure; }
+
 static bool start_backend(const con_backend *backend)
 {
-    if (!backend->start(con.screen))
+    try {
+        if (!backend->start(con.screen))
+            return false;
+    } catch (const std::bad_alloc &) {
+        // Whatever start took before memory ran out goes back.
+        backend->abandon();
+        out_of_memory();
         return false;
+    }
     con.backend = backend;
     return true;
 }
 
 bool con_start()
 {
+    // Started already (a script's first call starts the console), it takes
+    // nothing, so a failure stays.
     if (con.started)
         return con_is_terminal();
+    con.failure = con_failure::none;
     con.started = true;
     reset_screen();
     if (!start_backend(&term_backend))
@@ -107,6 +153,7 @@ static bool take(const con_backend *backend)
 
 bool con_take()
 {
+    con.failure = con_failure::none;
     if (!con.started)
         return con_start();
     return take(&term_backend);
@@ -114,6 +161,7 @@ bool con_take()
 
 bool con_take_guest()
 {
+    con.failure = con_failure::none;
     if (!con.started) {
         con.started = true;
         reset_screen();
@@ -124,17 +172,47 @@ bool con_take_guest()
 void con_size(int *columns, int *rows)
 {
     ensure_started();
-    con.backend->size(columns, rows);
+    *columns = con_columns;
+    *rows = con_rows;
+    try {
+        con.backend->size(columns, rows);
+    } catch (const std::bad_alloc &) {
+        out_of_memory();
+    }
 }
 
 void con_end()
 {
     const con_backend *ending = con.backend;
+    if (!dead() && ending->failed())
+        con.failure = con_failure::hung_up;
     con.backend = &con_headless_backend;
-    ending->end();
+    try {
+        ending->end();
+    } catch (const std::bad_alloc &) {
+        // A guest's repaint of the host's cells could not get memory: the
+        // terminal goes back all the same.
+        ending->abandon();
+        out_of_memory();
+    }
 }
 
-con_failure con_failed() { return con_failure::none; }
+void con_end_hung_up()
+{
+    con_end();
+    // Ignored or caught, SIGHUP now does what it does by default.
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+    sigset_t hang_up;
+    sigemptyset(&hang_up);
+    sigaddset(&hang_up, SIGHUP);
+    sigprocmask(SIG_UNBLOCK, &hang_up, nullptr);
+    raise(SIGHUP);
+    _exit(128 + SIGHUP); // not reached
+}
 
 uint8_t *con_screen_memory()
 {
@@ -230,7 +308,7 @@ static void put_one(uint8_t character)
 {
     switch (character) {
     case 7:
-        con.backend->bell();
+        serve([] { con.backend->bell(); });
         return;
     case '\r':
         con.column = 1;
@@ -281,7 +359,14 @@ int con_printf(const char *format, ...)
         con_write(small);
         return length;
     }
-    std::vector<char> large(static_cast<size_t>(length) + 1);
+    std::vector<char> large;
+    try {
+        large.resize(static_cast<size_t>(length) + 1);
+    } catch (const std::bad_alloc &) {
+        // As much as fits in the small buffer, which vsnprintf ended.
+        con_write(small);
+        return static_cast<int>(std::strlen(small));
+    }
     va_start(args, format);
     std::vsnprintf(large.data(), large.size(), format, args);
     va_end(args);
@@ -352,9 +437,12 @@ void con_restore_rect(int left, int top, int right, int bottom, const uint8_t *b
             }
 }
 
-static void draw()
+// Shows screen memory; nothing once the device failed. True when the device
+// still serves after it.
+static bool draw()
 {
-    con.backend->draw(con.screen, con.left + con.column - 1, con.top + con.row - 1, con.cursor_shape);
+    return serve(
+        [] { con.backend->draw(con.screen, con.left + con.column - 1, con.top + con.row - 1, con.cursor_shape); });
 }
 
 void con_flush()
@@ -365,72 +453,82 @@ void con_flush()
 
 // ---- Keys, time, sound: every wait shows the screen first ----
 
+// A failed device gives Esc, no key waiting, and no wait: every loop that
+// reads keys until Esc ends by itself, and none polls a dead device.
+
 int con_read_key()
 {
     ensure_started();
-    draw();
-    return con.backend->read_key();
+    int key = 27;
+    if (draw() && serve([&key] { key = con.backend->read_key(); }))
+        return key;
+    return 27;
 }
 
-bool con_key_waiting()
+static bool key_waiting(int timeout_ms)
 {
     ensure_started();
-    draw();
-    return con.backend->key_waiting(key_poll_wait_ms);
+    bool waiting = false;
+    return draw() && serve([&] { waiting = con.backend->key_waiting(timeout_ms); }) && waiting;
 }
 
-bool con_key_ready()
-{
-    ensure_started();
-    draw();
-    return con.backend->key_waiting(0);
-}
+bool con_key_waiting() { return key_waiting(key_poll_wait_ms); }
+
+bool con_key_ready() { return key_waiting(0); }
 
 void con_wait_input(bool mouse)
 {
     ensure_started();
-    draw();
-    con.backend->wait_input(mouse);
+    if (draw())
+        serve([mouse] { con.backend->wait_input(mouse); });
 }
 
 void con_delay(unsigned milliseconds)
 {
     ensure_started();
-    draw();
-    con.backend->delay(milliseconds);
+    if (draw())
+        serve([milliseconds] { con.backend->delay(milliseconds); });
 }
 
 void con_tone_on(unsigned hertz)
 {
     ensure_started();
-    con.backend->tone_on(hertz);
+    serve([hertz] { con.backend->tone_on(hertz); });
 }
 
 void con_tone_off()
 {
     ensure_started();
-    con.backend->tone_off();
+    serve([] { con.backend->tone_off(); });
 }
 
 // ---- Interrupt requests ----
 
+// On a failed device there is no mouse to reset, and no button is held.
 static void mouse_driver(con_registers *regs)
 {
     switch (regs->ax) {
     case 0: {
-        int count = con.backend->mouse_reset();
+        int count = 0;
+        serve([&count] { count = con.backend->mouse_reset(); });
         regs->ax = count > 0 ? 0xFFFF : 0;
         regs->bx = static_cast<uint16_t>(count);
         break;
     }
     case 1:
     case 2:
-        con.backend->mouse_pointer(regs->ax == 1);
+        serve([regs] { con.backend->mouse_pointer(regs->ax == 1); });
         break;
-    case 3:
-        draw();
-        regs->bx = static_cast<uint16_t>(con.backend->mouse_read(&regs->cx, &regs->dx));
+    case 3: {
+        int buttons = 0;
+        uint16_t x = regs->cx, y = regs->dx;
+        if (draw() && serve([&] { buttons = con.backend->mouse_read(&x, &y); })) {
+            regs->cx = x;
+            regs->dx = y;
+        }
+        regs->bx = static_cast<uint16_t>(buttons);
         break;
+    }
     default:
         break;
     }

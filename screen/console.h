@@ -52,8 +52,15 @@ void con_end();
 // no key is waiting, waits return at once (no loop polls a dead
 // device), nothing is drawn; con_take, con_take_guest and con_start
 // clear it.
+// hung_up: the terminal hung up (a read, a poll or a write said so).
+// no_memory: the backend could not get memory; the terminal stays taken
+// until con_end, which gives it back even then.
 enum class con_failure { none, hung_up, no_memory };
 con_failure con_failed();
+// For a program whose terminal hung up: gives the terminal back as con_end
+// does, then ends the program as SIGHUP's default action does, even when
+// the program ignores, catches or blocks SIGHUP.
+[[noreturn]] void con_end_hung_up();
 
 // ---- Screen memory ----
 // 4000 bytes: cell (column, row) is at byte ((row - 1) * 80 + column - 1) * 2,

@@ -17,7 +17,10 @@ namespace qs {
 // calls draw on con_flush and before every function that may wait (read_key,
 // key_waiting, wait_input, delay, mouse_read). Only start can fail; the
 // others leave undone what the device cannot do and give the answer stated
-// for that case.
+// for that case. A device that stops serving the program (a terminal that
+// hangs up) says so through failed; the console then calls nothing that
+// reads, waits or draws until the next start. Any function but abandon may
+// throw std::bad_alloc (a terminal backend's buffers); the console catches it.
 struct con_backend {
     // True when the screen is shown on a terminal (con_is_terminal()).
     bool terminal;
@@ -71,6 +74,17 @@ struct con_backend {
     int (*mouse_read)(uint16_t *x_pixels, uint16_t *y_pixels);
     // The device's size in cells now (a terminal can be resized at any time).
     void (*size)(int *columns, int *rows);
+    // end for when memory ran out (start or end threw std::bad_alloc): gives
+    // the device back with what needs no memory, modes, cursor and screen as
+    // start found them; a host's cells are not repainted. Safe to call more
+    // than once, and after end.
+    void (*abandon)();
+    // True once the device stopped serving the program since start: the
+    // terminal hung up, or a read, a poll or a write failed for good. It
+    // stays so until the next start; meanwhile read_key gives Esc at once,
+    // key_waiting false, wait_input and delay return at once, and nothing is
+    // drawn.
+    bool (*failed)();
 };
 
 } // namespace qs
@@ -82,4 +96,4 @@ struct con_backend {
     .start = start, .end = end, .draw = draw, .key_waiting = key_waiting, .read_key = read_key,           \
     .wait_input = wait_input, .delay = delay, .bell = bell, .tone_on = tone_on, .tone_off = tone_off,     \
     .video_mode = video_mode, .mouse_reset = mouse_reset, .mouse_pointer = mouse_pointer,                \
-    .mouse_read = mouse_read, .size = size
+    .mouse_read = mouse_read, .size = size, .abandon = abandon, .failed = failed

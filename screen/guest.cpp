@@ -192,11 +192,20 @@ static void end()
         raise(SIGWINCH);
 }
 
+// The host's cells are not repainted (that takes memory); a host repaints
+// its screen after help in any case, as the curses adapter does.
+static void abandon()
+{
+    guest.open = false;
+    term_tty_abandon();
+}
+
 static con_backend with_guest_start_and_end()
 {
     con_backend backend = term_backend;
     backend.start = start;
     backend.end = end;
+    backend.abandon = abandon;
     return backend;
 }
 

@@ -3,6 +3,7 @@
 #include "screen/headless.h"
 
 #include <deque>
+#include <new>
 
 #include "screen/console.h"
 #include "screen/console_backend.h"
@@ -11,8 +12,10 @@ namespace qs {
 
 namespace {
 
+enum class event_kind { key, mouse, hang_up, no_memory };
+
 struct script_event {
-    bool is_mouse;
+    event_kind kind;
     int code; // key byte, or mouse buttons
     uint16_t x, y;
 };
@@ -28,6 +31,7 @@ struct headless_state {
     int tones = 0;
     unsigned long clock = 0;
     int columns = con_columns, rows = con_rows;
+    bool hung_up = false; // a scripted hang-up was reached
 };
 
 headless_state headless;
@@ -38,7 +42,9 @@ constexpr int idle_polls_before_esc = 100;
 
 } // namespace
 
-static bool mouse_event_next() { return !headless.script.empty() && headless.script.front().is_mouse; }
+static bool next_is(event_kind kind) { return !headless.script.empty() && headless.script.front().kind == kind; }
+
+static bool mouse_event_next() { return next_is(event_kind::mouse); }
 
 static void apply_next_mouse_event()
 {
@@ -49,11 +55,27 @@ static void apply_next_mouse_event()
     headless.script.pop_front();
 }
 
+// A hang-up or a failed allocation at the head of the script happens when
+// the program next looks for input: the hang-up stays until the next start,
+// the failed allocation is thrown once.
+static void apply_failure()
+{
+    if (next_is(event_kind::no_memory)) {
+        headless.script.pop_front();
+        throw std::bad_alloc();
+    }
+    if (next_is(event_kind::hang_up)) {
+        headless.script.pop_front();
+        headless.hung_up = true;
+    }
+}
+
 // Mouse states at the head of the script happen while a key read waits.
 static void apply_leading_mouse_events()
 {
     while (mouse_event_next())
         apply_next_mouse_event();
+    apply_failure();
 }
 
 // ---- The backend ----
@@ -76,7 +98,10 @@ static void size(int *columns, int *rows)
 
 static bool key_waiting(int)
 {
-    if (!headless.script.empty() && !headless.script.front().is_mouse) {
+    apply_failure();
+    if (headless.hung_up)
+        return false;
+    if (next_is(event_kind::key)) {
         headless.empty_polls = 0;
         return true;
     }
@@ -92,7 +117,7 @@ static int read_key()
 {
     headless.empty_polls = 0;
     apply_leading_mouse_events();
-    if (headless.script.empty())
+    if (headless.script.empty() || headless.hung_up)
         return 27;
     int code = headless.script.front().code;
     headless.script.pop_front();
@@ -100,9 +125,14 @@ static int read_key()
 }
 
 // The script is all the input there is, and there already.
-static void wait_input(bool) {}
+static void wait_input(bool) { apply_failure(); }
 
-static void delay(unsigned milliseconds) { headless.clock += milliseconds; }
+static void delay(unsigned milliseconds)
+{
+    apply_failure();
+    if (!headless.hung_up)
+        headless.clock += milliseconds;
+}
 
 static void bell() { ++headless.bells; }
 
@@ -120,28 +150,35 @@ static int mouse_read(uint16_t *x_pixels, uint16_t *y_pixels)
 {
     if (mouse_event_next())
         apply_next_mouse_event();
+    apply_failure();
+    if (headless.hung_up)
+        headless.mouse_buttons = 0;
     *x_pixels = headless.mouse_x;
     *y_pixels = headless.mouse_y;
     return headless.mouse_buttons;
 }
 
+static void abandon() {}
+
+static bool failed() { return headless.hung_up; }
+
 const con_backend con_headless_backend = {.terminal = false, QS_CON_BACKEND_FUNCTIONS};
 
 // ---- Scripting and inspection ----
 
-static void script_push(bool is_mouse, int code, int x, int y)
+static void script_push(event_kind kind, int code, int x, int y)
 {
     con_start(); // a script before any other console call starts the console
     headless.empty_polls = 0;
-    headless.script.push_back({is_mouse, code, static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
+    headless.script.push_back({kind, code, static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
 }
 
-void con_script_key(int code) { script_push(false, code & 0xFF, 0, 0); }
+void con_script_key(int code) { script_push(event_kind::key, code & 0xFF, 0, 0); }
 
 void con_script_extended(int scan)
 {
-    script_push(false, 0, 0, 0);
-    script_push(false, scan & 0xFF, 0, 0);
+    script_push(event_kind::key, 0, 0, 0);
+    script_push(event_kind::key, scan & 0xFF, 0, 0);
 }
 
 void con_script_text(const char *text)
@@ -150,7 +187,14 @@ void con_script_text(const char *text)
         con_script_key(static_cast<uint8_t>(*p));
 }
 
-void con_script_mouse(int buttons, int x_pixels, int y_pixels) { script_push(true, buttons, x_pixels, y_pixels); }
+void con_script_mouse(int buttons, int x_pixels, int y_pixels)
+{
+    script_push(event_kind::mouse, buttons, x_pixels, y_pixels);
+}
+
+void con_script_hang_up() { script_push(event_kind::hang_up, 0, 0, 0); }
+
+void con_script_no_memory() { script_push(event_kind::no_memory, 0, 0, 0); }
 
 void con_headless_mouse_buttons(int count)
 {

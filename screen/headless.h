@@ -20,6 +20,14 @@ void con_script_key(int code);          // an ASCII key
 void con_script_extended(int scan);     // reads as 0, then scan
 void con_script_text(const char *text); // each byte an ASCII key
 void con_script_mouse(int button_bits, int x_pixels, int y_pixels);
+// The device hangs up here: once the program looks for input with the
+// events before it used up, the backend reports the failure (console.h,
+// con_failed), and it stays so until headless is started again. The events
+// after it are never read.
+void con_script_hang_up();
+// The backend runs out of memory here: the first look for input that
+// reaches it throws std::bad_alloc, as a terminal backend's buffers can.
+void con_script_no_memory();
 // Button count the mouse reset reports (0: no mouse, the start value).
 void con_headless_mouse_buttons(int count);
 // The size the headless device reports (80 x 25 at start).

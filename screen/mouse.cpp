@@ -76,6 +76,17 @@ int mouse_read(int16_t *column, int16_t *row)
     return regs.bx;
 }
 
+// A console whose device failed (a terminal that hung up) gives Esc, so
+// that every loop of the display ends by itself: true then, with input_esc
+// in *code.
+static bool device_gone(int *code)
+{
+    if (con_failed() == con_failure::none)
+        return false;
+    *code = input_esc;
+    return true;
+}
+
 // The mouse's part of input_get, input_wait and input_next. true when the
 // mouse decides what this call gives, in *code: input_none while the right
 // button is held (keys wait), input_esc for a right click, input_click for a
@@ -86,6 +97,11 @@ static bool mouse_input(int *code)
         return false;
     int16_t column = 0, row = 0;
     int buttons = mouse_read(&column, &row);
+    // A button held when the terminal hung up was never let go.
+    if (device_gone(code)) {
+        mouse.buttons = button_state::idle;
+        return true;
+    }
     if (buttons == 2) {
         mouse.buttons = button_state::right_held;
         *code = input_none;
@@ -121,12 +137,14 @@ static int read_one_key(bool *extended)
 static int next_input(bool (*key_there)())
 {
     int code = input_none;
-    if (mouse_input(&code))
+    if (device_gone(&code) || mouse_input(&code))
         return code;
     // Every key waiting is taken; only the last one counts.
     bool extended;
     while (key_there())
         code = read_one_key(&extended);
+    // Half an extended key, cut by a hang-up, is no key.
+    device_gone(&code);
     return code;
 }
 
@@ -147,10 +165,16 @@ int input_next(bool *extended)
     *extended = false;
     for (;;) {
         int code = input_none;
+        if (device_gone(&code))
+            return code;
         if (mouse_input(&code) && code != input_none)
             return code;
-        if (con_key_ready())
-            return read_one_key(extended);
+        if (con_key_ready()) {
+            code = read_one_key(extended);
+            if (device_gone(&code))
+                *extended = false;
+            return code;
+        }
         con_wait_input(mouse.in_use);
     }
 }

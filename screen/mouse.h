@@ -34,5 +34,7 @@ int input_wait();
 // comes, as input_wait does. *extended tells an extended key (scan code +
 // 128) from a character byte of the same value.
 int input_next(bool *extended);
+// On a console whose device failed (con_failed), input_get, input_wait and
+// input_next give input_esc at once, so that every loop of the display ends.
 
 } // namespace qs

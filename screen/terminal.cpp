@@ -17,6 +17,7 @@
 #include <ctime>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen/console.h"
@@ -49,7 +50,9 @@ struct terminal_state {
     bool open = false;
     term_caps caps;
     int width = con_columns, height = con_rows;
-    bool input_lost = false; // the terminal hung up: reads give Esc
+    // The terminal hung up, or a read or write failed for good: it serves
+    // the program no more, and nothing waits on it or writes to it.
+    bool hung_up = false;
 
     std::vector<uint8_t> pending; // bytes of a sequence not yet complete
     long long pending_since = 0;
@@ -378,7 +381,7 @@ static termios make_raw(const termios &modes)
 
 static void write_out(const std::string &bytes)
 {
-    if (term.input_lost || bytes.empty())
+    if (term.hung_up || bytes.empty())
         return;
     const char *p = bytes.data();
     std::size_t length = bytes.size();
@@ -386,8 +389,8 @@ static void write_out(const std::string &bytes)
         ssize_t n = write(tty_fd, p, length);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        if (n <= 0) {
-            term.input_lost = true;
+        if (n <= 0) { // EIO after a hang-up
+            term.hung_up = true;
             return;
         }
         p += n;
@@ -409,7 +412,7 @@ static void query_size()
 
 static void draw_now()
 {
-    if (!term.have_screen || !taken)
+    if (!term.have_screen || !taken || term.hung_up)
         return;
     term.out.clear();
     term_writer_draw(term.screen, term.cursor_column, term.cursor_row, term.cursor_shape, term.width, term.height,
@@ -489,7 +492,7 @@ static void decode_pending(bool complete)
 // Reads whatever the terminal has sent, without waiting.
 static void read_input()
 {
-    if (term.input_lost)
+    if (term.hung_up)
         return;
     uint8_t buffer[512];
     for (;;) {
@@ -499,15 +502,17 @@ static void read_input()
             continue;
         if (ready <= 0)
             break;
-        if (!(p.revents & POLLIN)) {
-            term.input_lost = true; // hung up
+        // A hang-up may come with POLLIN too: what is left to read then is
+        // nothing the user typed for us.
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) || !(p.revents & POLLIN)) {
+            term.hung_up = true;
             break;
         }
         ssize_t n = read(tty_fd, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        if (n <= 0) {
-            term.input_lost = true;
+        if (n <= 0) { // 0 or EIO once the terminal hung up
+            term.hung_up = true;
             break;
         }
         term.pending.insert(term.pending.end(), buffer, buffer + n);
@@ -554,7 +559,7 @@ static void wait_for_input(int timeout_ms)
     int wait = limit < 0 ? -1 : static_cast<int>(limit > now ? limit - now : 0);
     pollfd fds[2] = {{tty_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     // A terminal that hung up is always readable: wait on the pipe alone.
-    if (term.input_lost)
+    if (term.hung_up)
         poll(fds + 1, 1, wait);
     else
         poll(fds, 2, wait);
@@ -582,6 +587,8 @@ bool term_tty_take(const char *guest_enter, const char *guest_restore)
     term_caps caps = term_caps_detect();
     if (!caps.usable)
         return false;
+    // What may run out of memory comes before anything is taken.
+    terminal_state fresh;
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -590,7 +597,7 @@ bool term_tty_take(const char *guest_enter, const char *guest_restore)
         close(fd);
         return false;
     }
-    term = terminal_state();
+    term = std::move(fresh);
     term.caps = caps;
     tty_fd = fd;
     saved_modes = modes;
@@ -617,7 +624,7 @@ bool term_tty_take(const char *guest_enter, const char *guest_restore)
     return true;
 }
 
-static void end()
+void term_tty_abandon()
 {
     if (!term.open)
         return;
@@ -631,8 +638,24 @@ static void end()
     uninstall_handlers();
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     close_files();
-    term = terminal_state();
 }
+
+static void abandon() { term_tty_abandon(); }
+
+static void end()
+{
+    if (!term.open)
+        return;
+    term_tty_abandon();
+    // The next start puts every field at its start value; the buffers are let
+    // go now, in ways that need no memory.
+    term.keys.clear();
+    term.mouse_changes.clear();
+    std::vector<uint8_t>().swap(term.pending);
+    std::string().swap(term.out);
+}
+
+static bool failed() { return term.open && term.hung_up; }
 
 void term_tty_write(const std::string &bytes)
 {
@@ -652,7 +675,7 @@ static void size(int *columns, int *rows)
 
 static void draw(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape)
 {
-    if (!term.open)
+    if (!term.open || term.hung_up)
         return;
     if (term.caps.cursor_style && !term_cursor_hidden(cursor_shape) && term_cursor_block(cursor_shape))
         cursor_styled = 1;
@@ -676,12 +699,16 @@ static void draw(const uint8_t *screen, int cursor_column, int cursor_row, int c
     draw_now();
 }
 
+// A terminal that hung up has no key waiting and never will: polling loops
+// end on it (read_key gives Esc), and nothing waits on it.
 static bool key_waiting(int timeout_ms)
 {
     if (!term.open)
         return false;
     service();
-    if (!term.keys.empty() || term.input_lost)
+    if (term.hung_up)
+        return false;
+    if (!term.keys.empty())
         return true;
     // The poll that follows a key read answers at once: a caller that empties
     // the keyboard ("while a key is waiting, read it") acts on the key without
@@ -697,7 +724,9 @@ static bool key_waiting(int timeout_ms)
             return false;
         wait_for_input(static_cast<int>(left));
         service();
-        if (!term.keys.empty() || term.input_lost)
+        if (term.hung_up)
+            return false;
+        if (!term.keys.empty())
             return true;
     }
 }
@@ -708,14 +737,15 @@ static int read_key()
         return 27;
     for (;;) {
         service();
+        // Keys queued before a hang-up are not for us any more either.
+        if (term.hung_up)
+            return 27;
         if (!term.keys.empty()) {
             int code = term.keys.front();
             term.keys.pop_front();
             term.key_just_read = true;
             return code;
         }
-        if (term.input_lost)
-            return 27;
         wait_for_input(-1);
     }
 }
@@ -725,7 +755,7 @@ static void wait_input(bool mouse)
     if (!term.open)
         return;
     service();
-    if (!term.keys.empty() || term.input_lost || (mouse && !term.mouse_changes.empty()))
+    if (!term.keys.empty() || term.hung_up || (mouse && !term.mouse_changes.empty()))
         return;
     wait_for_input(-1);
     service();
@@ -739,7 +769,7 @@ static void delay(unsigned milliseconds)
     for (;;) {
         service();
         long long left = deadline - now_ms();
-        if (left <= 0)
+        if (left <= 0 || term.hung_up)
             return;
         wait_for_input(static_cast<int>(left));
     }
@@ -798,6 +828,9 @@ static int mouse_read(uint16_t *x_pixels, uint16_t *y_pixels)
             state = term.mouse_changes.front();
             term.mouse_changes.pop_front();
         }
+        // No button stays held on a terminal that is gone.
+        if (term.hung_up)
+            state.buttons = 0;
     }
     // Far right or below in a large terminal: kept within 16 bits.
     *x_pixels = static_cast<uint16_t>((std::min(state.column, 8192) - 1) * 8);

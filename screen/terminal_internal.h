@@ -12,6 +12,11 @@ namespace qs {
 // are reset on every way out (end, exit, fatal signals, suspend). Fails as
 // that start does, changing nothing. term_backend's end gives it back.
 bool term_tty_take(const char *guest_enter, const char *guest_restore);
+// What term_backend's end does without memory to spare (its abandon): the
+// modes put back, mouse reporting off, the cursor shown, the screen given
+// back, signal handlers removed and the tty closed, with the bytes and calls
+// the signal handlers use. Safe to call more than once.
+void term_tty_abandon();
 // Sends bytes to the terminal while it is taken (not suspended); otherwise
 // does nothing.
 void term_tty_write(const std::string &bytes);

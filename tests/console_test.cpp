@@ -240,6 +240,90 @@ TEST_F(Console, MouseDriverReplaysQueuedStatesInOrder)
     EXPECT_EQ(regs.bx, 0);
 }
 
+// What a program asks of a console whose device failed: no answer that
+// would keep a loop polling or waiting.
+void expect_dead_answers(unsigned long clock)
+{
+    EXPECT_FALSE(con_key_waiting());
+    EXPECT_FALSE(con_key_ready());
+    EXPECT_EQ(con_read_key(), 27);
+    EXPECT_EQ(con_read_key(), 27);
+    con_wait_input(true);
+    con_delay(1000);
+    EXPECT_EQ(con_headless_clock(), clock) << "a delay on a dead device lets no time pass";
+    con_registers regs{3, 0, 0, 0};
+    con_interrupt(0x33, &regs);
+    EXPECT_EQ(regs.bx, 0) << "no button stays held";
+}
+
+TEST_F(Console, AfterAHangUpEveryReadGivesEscAndNothingWaits)
+{
+    con_headless_mouse_buttons(3);
+    con_script_key('a');
+    con_script_mouse(1, 8, 8);
+    con_script_hang_up();
+    con_script_key('b');
+    con_script_key('c');
+    EXPECT_EQ(con_read_key(), 'a');
+    EXPECT_EQ(con_failed(), con_failure::none);
+    con_delay(7);
+    EXPECT_EQ(con_read_key(), 27) << "the left press, then the hang-up";
+    EXPECT_EQ(con_failed(), con_failure::hung_up);
+    expect_dead_answers(7);
+    EXPECT_EQ(con_headless_pending(), 2u) << "nothing after the hang-up was read";
+
+    // The failure outlives con_end, so that the program can ask why help
+    // ended; a take clears it, and the device answers for itself again.
+    con_end();
+    EXPECT_EQ(con_failed(), con_failure::hung_up);
+    expect_dead_answers(7);
+    EXPECT_TRUE(con_take());
+    EXPECT_EQ(con_failed(), con_failure::none);
+    EXPECT_EQ(con_read_key(), 27) << "a terminal that hung up stays so";
+    EXPECT_EQ(con_failed(), con_failure::hung_up);
+
+    con_start_headless();
+    EXPECT_EQ(con_failed(), con_failure::none);
+    con_script_key('d');
+    EXPECT_EQ(con_read_key(), 'd');
+}
+
+// A backend that cannot get memory (std::bad_alloc from any of its calls)
+// leaves the console as a dead device until the next take; no exception
+// leaves a console call.
+TEST_F(Console, BackendOutOfMemoryIsADeadDeviceUntilTheNextTake)
+{
+    const struct {
+        const char *what;
+        void (*reach)();
+    } calls[] = {
+        {"read key", [] { EXPECT_EQ(con_read_key(), 27); }},
+        {"key waiting", [] { EXPECT_FALSE(con_key_waiting()); }},
+        {"key ready", [] { EXPECT_FALSE(con_key_ready()); }},
+        {"wait for input", [] { con_wait_input(false); }},
+        {"delay", [] { con_delay(3); }},
+        {"mouse read",
+         [] {
+             con_registers regs{3, 0, 0, 0};
+             con_interrupt(0x33, &regs);
+             EXPECT_EQ(regs.bx, 0);
+         }},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.what);
+        con_start_headless();
+        con_script_no_memory();
+        con_script_key('x');
+        EXPECT_NO_THROW(c.reach());
+        EXPECT_EQ(con_failed(), con_failure::no_memory);
+        expect_dead_answers(0);
+        EXPECT_EQ(con_headless_pending(), 1u);
+        EXPECT_TRUE(con_take());
+        EXPECT_EQ(con_failed(), con_failure::none);
+        EXPECT_EQ(con_read_key(), 'x') << "the device serves again after a take";
+    }
+}
+
 TEST_F(Console, CursorShapeThroughVideoService)
 {
     EXPECT_EQ(con_cursor_shape(), 0x0607);

@@ -93,6 +93,80 @@ TEST_F(HostInterfaceTest, ShowSaysWhyNothingWasShownAndLeavesTheScreen)
     EXPECT_EQ(qs_show("INDEX"), QS_NO_FILE);
 }
 
+// A terminal that hangs up (or whose backend runs out of memory) anywhere in
+// the display ends the show by itself, with a result the host can act on,
+// the screen as it was, and nothing read after the failure.
+TEST_F(HostInterfaceTest, ShowEndsWhenTheTerminalFailsAnywhere)
+{
+    std::string path = write({{"INDEX", "See ~MORE~ and ~NOSUCH~.\n"}, {"MORE", "More text\n"}});
+    const struct {
+        const char *what;
+        void (*script)();
+        int result;
+        std::size_t after = 0; // events the case scripts after the failure
+    } cases[] = {
+        {"at once", [] { con_script_hang_up(); }, QS_NO_TERMINAL},
+        {"after a link was followed",
+         [] {
+             con_script_key('\r');
+             con_script_hang_up();
+         },
+         QS_NO_TERMINAL},
+        {"while the message box shows (a link to no topic)",
+         [] {
+             con_script_key('\t');
+             con_script_key('\r');
+             con_script_hang_up();
+         },
+         QS_NO_TERMINAL},
+        {"while the search box is open",
+         [] {
+             con_script_key('/');
+             con_script_text("mo");
+             con_script_hang_up();
+         },
+         QS_NO_TERMINAL},
+        {"while the go-to box is open",
+         [] {
+             con_script_key('g');
+             con_script_hang_up();
+         },
+         QS_NO_TERMINAL},
+        {"with the left button held",
+         [] {
+             con_script_mouse(1, 8 * 10, 8 * 5);
+             con_script_hang_up();
+             con_script_mouse(0, 8 * 10, 8 * 5);
+         },
+         QS_NO_TERMINAL, 1},
+        {"the backend out of memory",
+         [] {
+             con_script_key('\t');
+             con_script_no_memory();
+         },
+         QS_NO_MEMORY},
+    };
+    for (bool over : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (over ? ", over a host's screen" : ""));
+            library_reset();
+            con_headless_mouse_buttons(3);
+            qs_set_explode(1);
+            ASSERT_EQ(qs_open(path.c_str(), 1, nullptr), QS_OK);
+            std::vector<uint8_t> before = screen_now();
+            c.script();
+            // What a terminal that is still there would bring next.
+            con_script_text("\r\r/x\r");
+            int result = over ? qs_show_over("INDEX", nullptr, 0, 0, -1, -1, 0) : qs_show("INDEX");
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(con_headless_pending(), 5 + c.after) << "nothing after the failure is read";
+            // Over no host cells the host's screen is a blank one, as before.
+            EXPECT_EQ(screen_now(), before);
+            qs_close();
+        }
+    }
+}
+
 TEST_F(HostInterfaceTest, SettingsReachTheDisplayAndMouseIsLetGoAfterEachShow)
 {
     std::string path = write({{"INDEX", "Welcome\n"}});

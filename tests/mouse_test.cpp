@@ -273,6 +273,27 @@ TEST_F(MouseTest, InputWaitGivesTheNextCodeAndEscOnceTheScriptIsUsedUp)
     EXPECT_EQ(con_headless_pending(), 0u);
 }
 
+// A hang-up while the left button is held: the release never comes, and no
+// click is made up; every input call gives Esc at once, whatever follows.
+TEST_F(MouseTest, AfterAHangUpEveryInputCallGivesEsc)
+{
+    zone_add("z", 1, 80, 12, 12);
+    press(1, 30, 12);
+    con_script_hang_up();
+    press(0, 30, 12);
+    con_script_key('x');
+    EXPECT_EQ(input_wait(), input_esc);
+    bool extended = true;
+    EXPECT_EQ(input_next(&extended), input_esc);
+    EXPECT_FALSE(extended);
+    EXPECT_EQ(input_get(), input_esc);
+    EXPECT_EQ(con_headless_pending(), 2u);
+    mouse_stop();
+    EXPECT_EQ(input_wait(), input_esc) << "without the mouse too";
+    EXPECT_EQ(input_next(&extended), input_esc);
+    EXPECT_EQ(input_get(), input_esc);
+}
+
 TEST_F(MouseTest, WithoutTheMouseOnlyTheKeyboardIsRead)
 {
     con_headless_mouse_buttons(0);
