@@ -18,6 +18,7 @@
 #include "screen/console.h"
 #include "screen/guest.h"
 #include "screen/mouse.h"
+#include "screen/placement.h"
 #include "screen/window.h"
 #include "screen/zones.h"
 
@@ -260,5 +261,23 @@ void qs_set_colors(int frame, int title, int text, int window_background, int se
 void qs_set_explode(int on) { help_set_explode(on); }
 
 void qs_set_cursor(int shape) { host.cursor_shape = shape & 0xFFFF; }
+
+void qs_set_placement(int placement, int column, int row)
+{
+    switch (placement) {
+    case QS_PLACE_BOTTOM:
+        place_set(place_kind::bottom, 0, 0);
+        return;
+    case QS_PLACE_TOP_LEFT:
+        place_set(place_kind::top_left, 0, 0);
+        return;
+    case QS_PLACE_AT:
+        place_set(place_kind::at, column, row);
+        return;
+    default:
+        place_set(place_kind::centred, 0, 0);
+        return;
+    }
+}
 
 } // extern "C"

@@ -10,6 +10,7 @@
 #include "screen/guest.h"
 #include "screen/label_internal.h"
 #include "screen/mouse_internal.h"
+#include "screen/placement.h"
 #include "screen/window_internal.h"
 #include "screen/zones.h"
 
@@ -20,6 +21,7 @@ void library_reset()
     alloc_fail_after(-1);
     con_start_headless();
     guest_reset();
+    place_set(place_kind::centred, 0, 0);
     win_reset();
     zone_clear();
     mouse_reset();

@@ -2,10 +2,14 @@
  * among them (or a click), F1 shows the help on the selected item over the program's own
  * screen, q ends the program.
  *
- *   curses_items HELPFILE
+ *   curses_items HELPFILE [bottom]
+ *
+ * On a terminal larger than 80 x 25 the help stands in its middle, or with
+ * "bottom" centred across with its key bar on the terminal's last row.
  */
 #include <locale.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <curses.h>
 #include <quillscope_curses.h>
@@ -54,10 +58,12 @@ static void draw(int selected, const char *message)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s HELPFILE\n", argv[0]);
+    if (argc < 2 || argc > 3 || (argc == 3 && strcmp(argv[2], "bottom") != 0)) {
+        fprintf(stderr, "usage: %s HELPFILE [bottom]\n", argv[0]);
         return 2;
     }
+    if (argc == 3)
+        qs_set_placement(QS_PLACE_BOTTOM, 0, 0);
     setlocale(LC_ALL, "");
     if (qs_open(argv[1], 1, NULL) != QS_OK) {
         fprintf(stderr, "%s: cannot open the help file\n", argv[1]);

@@ -21,7 +21,7 @@ extern "C" {
 #endif
 
 #define QS_VERSION_MAJOR 1
-#define QS_VERSION_MINOR 0
+#define QS_VERSION_MINOR 1
 #define QS_VERSION_PATCH 0
 
 /* Results of qs_open and the show calls: QS_OK, or what went wrong. A
@@ -90,6 +90,22 @@ void qs_close(void);
 void qs_set_colors(int frame, int title, int text, int window_background, int selected, int selected_background,
                    int link, int bar_background, int bar_text, int bar_keys);
 
+/* Where the help display's 80 x 25 screen stands on a larger terminal (the
+ * rest of the terminal blank with qs_show; the host's cells with the other
+ * show calls). On 23 or 24 rows its empty top rows lie above the terminal,
+ * whatever the choice. The choice holds for later calls, across qs_close;
+ * it follows the terminal when it is resized. */
+enum {
+    QS_PLACE_CENTRED = 0,  /* centred (the start value) */
+    QS_PLACE_BOTTOM = 1,   /* centred across, the key bar on the terminal's last row */
+    QS_PLACE_TOP_LEFT = 2, /* the top left corner (as in 1.0) */
+    QS_PLACE_AT = 3        /* its top left cell at column, row (0-based), moved in so
+                              that the help window and the key bar stay on the terminal */
+};
+/* Chooses where help stands; column and row count only for QS_PLACE_AT. An
+ * unknown placement is taken as QS_PLACE_CENTRED. (Since 1.1.) */
+void qs_set_placement(int placement, int column, int row);
+
 /* on != 0: windows grow from their centre when they open; 0: they appear at once (the start value). */
 void qs_set_explode(int on);
 
@@ -105,8 +121,9 @@ void qs_set_cursor(int shape);
  * as cells, so the help window opens over it: the host's characters and
  * colours stay visible around the window and under its shadow. The terminal
  * is taken as it is, without switching screens and without clearing; only
- * the cells that change are sent. The help display takes the top left 80 x 25
- * cells of the terminal; cells outside them are never touched. */
+ * the cells that change are sent. The help display takes 80 x 25 cells of
+ * the terminal, where qs_set_placement puts them; cells outside them are
+ * never touched. */
 
 /* How a cell's colour is given (fg_kind, bg_kind). */
 enum {

@@ -10,6 +10,7 @@
 
 #include "screen/console.h"
 #include "screen/console_backend.h"
+#include "screen/placement.h"
 #include "screen/terminal.h"
 #include "screen/terminal_internal.h"
 
@@ -140,16 +141,18 @@ bool guest_set_host(const term_host_cell *cells, int width, int height, int curs
 
 void guest_load_screen(uint8_t *screen)
 {
-    // A host of 23 or 24 rows lies under the screen's bottom rows, as the
-    // terminal shows them (term_hidden_rows).
-    int hidden_rows = term_hidden_rows(guest.height);
+    // Each screen cell gets the host's cell at the terminal cell that shows
+    // it, where the placement puts the screen.
+    int dx, dy;
+    place_origin(guest.width, guest.height, &dx, &dy);
     for (int row = 0; row < con_rows; ++row)
         for (int column = 0; column < con_columns; ++column) {
             term_host_cell blank;
-            int host_row = row - hidden_rows;
-            const term_host_cell &cell = column < guest.width && host_row >= 0 && host_row < guest.height
-                                             ? guest.cells[host_row * guest.width + column]
-                                             : blank;
+            int host_row = row + dy, host_column = column + dx;
+            const term_host_cell &cell =
+                host_column < guest.width && host_row >= 0 && host_row < guest.height
+                    ? guest.cells[host_row * guest.width + host_column]
+                    : blank;
             int i = row * con_columns + column;
             screen[2 * i] = cell.character;
             screen[2 * i + 1] = cell.attribute;

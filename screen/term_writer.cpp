@@ -3,12 +3,12 @@
 #include "screen/term_writer.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "screen/console.h"
+#include "screen/placement.h"
 #include "screen/term_caps.h"
 
 namespace qs {
@@ -41,7 +41,7 @@ struct writer_state {
     int cursor_visible = -1;    // -1 not known
     bool block_cursor = false;  // a block cursor style was sent
     int notice_width = 0, notice_height = 0;
-    int hidden_rows = 0; // screen rows above the terminal's top
+    int dx = 0, dy = 0; // terminal cell (c + dx, r + dy) shows screen cell (c, r)
     const term_host_cell *host = nullptr; // guest mode: the host's cells
     int host_width = 0, host_height = 0;
 };
@@ -305,11 +305,11 @@ static const term_host_cell &host_at(int column, int host_row)
     return writer.host[(host_row - 1) * writer.host_width + column - 1];
 }
 
-// The host's cell under screen (column, row): a host of 23 or 24 rows lies
-// under the screen's bottom rows, as the terminal shows them.
+// The host's cell under screen (column, row): the one at the terminal cell
+// that shows it.
 static const term_host_cell &host_cell(int column, int row)
 {
-    return host_at(column, row - term_hidden_rows(writer.host_height));
+    return host_at(column + writer.dx, row + writer.dy);
 }
 
 // Screen memory as the host's stand-ins make it.
@@ -436,11 +436,12 @@ static int put_cell(const uint8_t *screen, uint32_t key, int column, int row, st
 // be the current ones).
 static void skip_to(const uint8_t *screen, int column, int row, std::string &out)
 {
-    int gap = column - writer.column;
-    int terminal_row = row - writer.hidden_rows;
+    int terminal_column = column + writer.dx;
+    int gap = terminal_column - writer.column;
+    int terminal_row = row + writer.dy;
     if (writer.row == terminal_row && writer.column > 0 && gap > 0 && gap <= 4 && writer.look_known) {
         std::string cells;
-        for (int c = writer.column; c < column; ++c) {
+        for (int c = writer.column - writer.dx; c < column; ++c) {
             int i = (row - 1) * con_columns + c - 1;
             if (cell_key(screen, c, row) & host_glyph) {
                 cells.clear(); // a host's glyph is not screen memory's
@@ -462,15 +463,15 @@ static void skip_to(const uint8_t *screen, int column, int row, std::string &out
         std::string move = "\x1b[";
         append_number(move, terminal_row);
         move += ';';
-        append_number(move, column);
+        append_number(move, terminal_column);
         move += 'H';
         if (!cells.empty() && cells.size() < move.size()) {
             out += cells;
-            writer.column = column;
+            writer.column = terminal_column;
             return;
         }
     }
-    move_to(column, terminal_row, out);
+    move_to(terminal_column, terminal_row, out);
 }
 
 static void set_cursor_visible(bool visible, std::string &out)
@@ -535,7 +536,34 @@ static void draw_notice(int width, int height, std::string &out)
     writer.notice_height = height;
 }
 
-int term_hidden_rows(int height) { return height >= con_rows ? 0 : con_rows - height; }
+// Sends the host's cells to a cleared terminal of width x height, or with
+// around set only those outside the screen's place on it.
+static void put_host_cells(int width, int height, bool around, std::string &out)
+{
+    auto on_screen = [](int column, int row) {
+        int c = column - writer.dx, r = row - writer.dy;
+        return c >= 1 && c <= con_columns && r >= 1 && r <= con_rows;
+    };
+    for (int row = 1; row <= std::min(height, writer.host_height); ++row)
+        for (int column = 1; column <= std::min(width, writer.host_width); ++column) {
+            const term_host_cell &h = host_at(column, row);
+            if (h.width == 0 && column > 1 && host_at(column - 1, row).width == 2)
+                continue; // shown with its left half
+            if (around && on_screen(column, row))
+                continue;
+            move_to(column, row, out);
+            // A double-width character in the last column, or at the
+            // screen's edge, has no room.
+            bool cut = h.width == 2 && (column == width || (around && on_screen(column + 1, row)));
+            int columns = put_host(h, host_glyph | (cut ? host_cut : 0), out);
+            if (column + columns > width)
+                writer.column = writer.row = 0;
+            else
+                writer.column += columns;
+        }
+}
+
+static void put_host_around(int width, int height, std::string &out) { put_host_cells(width, height, true, out); }
 
 // Default colours, the ASCII character set, nothing on the terminal, the
 // cursor at the top left.
@@ -559,25 +587,33 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
         return;
     }
     writer.notice_width = writer.notice_height = 0;
-    int hidden_rows = term_hidden_rows(height);
-    if (hidden_rows != writer.hidden_rows) {
-        writer.hidden_rows = hidden_rows;
+    int dx, dy;
+    place_origin(width, height, &dx, &dy);
+    if (dx != writer.dx || dy != writer.dy) {
+        writer.dx = dx;
+        writer.dy = dy;
         writer.contents_known = false;
     }
     if (!writer.contents_known) {
         clear_terminal(out);
+        // A guest gives the host's cells back around the screen: the ones a
+        // move of the screen uncovered, or a resize lost.
+        if (writer.host)
+            put_host_around(width, height, out);
         for (uint32_t &cell : writer.shown)
             cell = unknown_cell;
         writer.contents_known = true;
     }
+    // The screen's rows that lie on the terminal.
+    int first_row = std::max(1, 1 - dy), last_row = std::min(con_rows, height - dy);
     bool hidden = term_cursor_hidden(cursor_shape);
     bool changes = false;
-    for (int i = hidden_rows * con_columns; i < con_columns * con_rows && !changes; ++i)
+    for (int i = (first_row - 1) * con_columns; i < last_row * con_columns && !changes; ++i)
         changes = writer.shown[i] != cell_key(screen, i % con_columns + 1, i / con_columns + 1);
     // The cursor stays out of sight while the cells change under it.
     if (changes)
         set_cursor_visible(false, out);
-    for (int row = hidden_rows + 1; row <= con_rows && changes; ++row)
+    for (int row = first_row; row <= last_row && changes; ++row)
         for (int column = 1; column <= con_columns; ++column) {
             int i = (row - 1) * con_columns + column - 1;
             uint32_t cell = cell_key(screen, column, row);
@@ -600,10 +636,10 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
         writer.block_cursor = term_cursor_block(cursor_shape);
         out += writer.block_cursor ? "\x1b[2 q" : "\x1b[0 q";
     }
-    // A cursor on a row above the terminal's top is not shown.
-    if (!hidden && cursor_row > hidden_rows) {
-        if (cursor_column >= 1 && cursor_column <= con_columns && cursor_row <= con_rows)
-            move_to(cursor_column, cursor_row - hidden_rows, out);
+    // A cursor on a row off the terminal is not shown.
+    if (!hidden && cursor_row >= first_row && cursor_row <= last_row) {
+        if (cursor_column >= 1 && cursor_column <= con_columns)
+            move_to(cursor_column + dx, cursor_row + dy, out);
         set_cursor_visible(true, out);
     } else
         set_cursor_visible(false, out);
@@ -614,6 +650,7 @@ void term_writer_host(const term_host_cell *cells, int width, int height)
     writer.host = cells;
     writer.host_width = width;
     writer.host_height = height;
+    place_origin(width, height, &writer.dx, &writer.dy);
     uint8_t screen[con_screen_bytes];
     host_screen(screen);
     for (int row = 1; row <= con_rows; ++row)
@@ -636,19 +673,7 @@ void term_writer_host_restore(int width, int height, std::string &out)
         return;
     }
     clear_terminal(out);
-    for (int row = 1; row <= std::min(height, writer.host_height); ++row)
-        for (int column = 1; column <= std::min(width, writer.host_width); ++column) {
-            const term_host_cell &h = host_at(column, row);
-            if (h.width == 0 && column > 1 && host_at(column - 1, row).width == 2)
-                continue; // shown with its left half
-            move_to(column, row, out);
-            // A double-width character in the last column has no room.
-            int columns = put_host(h, host_glyph | (h.width == 2 && column == width ? host_cut : 0), out);
-            if (column + columns > width)
-                writer.column = writer.row = 0;
-            else
-                writer.column += columns;
-        }
+    put_host_cells(width, height, false, out);
     writer.contents_known = false;
 }
 

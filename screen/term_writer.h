@@ -17,17 +17,15 @@ void term_writer_start(const term_caps &caps);
 // clears it and repaints everything.
 void term_writer_forget();
 // Appends to out what makes a terminal of width x height cells show screen
-// (4000 bytes) at its top left, with the cursor at screen (column, row) in
-// the given shape (hidden when the shape says so). A terminal of 23 or 24
-// rows shows the screen's bottom rows (term_hidden_rows); one narrower than
-// 80 columns or shorter than 23 rows gets a notice naming the size needed
-// instead, drawn once per size.
+// (4000 bytes) where the placement puts it (screen/placement.h), with the
+// cursor at screen (column, row) in the given shape (hidden when the shape
+// says so). A terminal of 23 or 24 rows shows the screen's bottom rows; one
+// narrower than 80 columns or shorter than 23 rows gets a notice naming the
+// size needed instead, drawn once per size. When the screen moves (a resize,
+// another placement) the terminal is cleared and drawn anew; a guest's host
+// cells are drawn around it.
 void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape, int width, int height,
                       std::string &out);
-
-// Screen rows above the top of a terminal of height rows: 0 for 25 rows or
-// more, 1 for 24, 2 for 23. Terminal row r shows screen row r + this.
-int term_hidden_rows(int height);
 
 // The Unicode character that shows code page 437 byte c (0 to 255).
 uint32_t term_cp437_unicode(uint8_t c);

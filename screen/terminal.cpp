@@ -22,6 +22,7 @@
 
 #include "screen/console.h"
 #include "screen/console_backend.h"
+#include "screen/placement.h"
 #include "screen/term_caps.h"
 #include "screen/term_decoder.h"
 #include "screen/term_writer.h"
@@ -453,13 +454,19 @@ static void apply(const term_input &input)
             queue_key(static_cast<uint8_t>(input.code));
         }
         break;
-    case term_input_mouse:
-        // A click on the size notice means nothing; a release still counts,
-        // so that no button stays held.
-        if (input.action == term_mouse_press && (term.width < con_columns || term.height < con_min_rows))
+    case term_input_mouse: {
+        // A click on the size notice, or beside the screen on a larger
+        // terminal, means nothing; a release still counts, so that no button
+        // stays held.
+        int dx, dy;
+        place_origin(term.width, term.height, &dx, &dy);
+        int column = input.column - dx, row = input.row - dy;
+        bool on_screen = column >= 1 && column <= con_columns && row >= 1 && row <= con_rows;
+        if (input.action == term_mouse_press &&
+            (term.width < con_columns || term.height < con_min_rows || !on_screen))
             break;
-        term.mouse.column = input.column;
-        term.mouse.row = input.row + term_hidden_rows(term.height);
+        term.mouse.column = std::clamp(column, 1, con_columns);
+        term.mouse.row = std::clamp(row, 1, con_rows);
         if (input.action == term_mouse_press)
             term.mouse.buttons |= input.button;
         else if (input.action == term_mouse_release)
@@ -469,6 +476,7 @@ static void apply(const term_input &input)
         if (input.action != term_mouse_motion)
             queue_mouse_change();
         break;
+    }
     case term_input_ignored:
         break;
     }

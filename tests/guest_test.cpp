@@ -9,6 +9,7 @@
 #include "quillscope.h"
 #include "screen/console.h"
 #include "screen/guest.h"
+#include "screen/placement.h"
 #include "screen/term_caps.h"
 #include "screen/term_writer.h"
 #include "tests/help_file_writer.h"
@@ -151,6 +152,7 @@ TEST_F(GuestWriter, ShortGapsOfHostGlyphsAreNotWrittenOver)
 // the help display's 80 x 25 as well; otherwise only what differs.
 TEST_F(GuestWriter, RestoreSendsOnlyWhatDiffersOrEverythingAfterAClear)
 {
+    place_set(place_kind::top_left, 0, 0);
     width = 100;
     SetUp();
     put_text(90, 1, U"far");
@@ -167,6 +169,7 @@ TEST_F(GuestWriter, RestoreSendsOnlyWhatDiffersOrEverythingAfterAClear)
     EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
     EXPECT_NE(out.find("far"), std::string::npos);
     EXPECT_NE(out.find("near"), std::string::npos);
+    place_set(place_kind::centred, 0, 0);
 }
 
 // A terminal without UTF-8 gets the stand-in's glyph.
@@ -230,6 +233,7 @@ class ShowOver : public LibraryTest {};
 // cells, and leaves it so.
 TEST_F(ShowOver, ResultsAndTheHostsScreenAfterwards)
 {
+    place_set(place_kind::top_left, 0, 0);
     std::vector<qs_cell> cells(90 * 30);
     for (qs_cell &c : cells)
         c = qs_cell{' ', 1, QS_COLOR_DEFAULT, QS_COLOR_DEFAULT, 0, 0, 0};

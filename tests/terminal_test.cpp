@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/placement.h"
 #include "screen/term_caps.h"
 #include "screen/term_decoder.h"
 #include "screen/term_writer.h"
@@ -568,12 +569,63 @@ TEST_F(Writer, NoticeFitsANarrowTerminal)
     EXPECT_EQ(joined, "QuillScope needs a terminal of at least 80 x 23 (now 20 x 10).");
 }
 
-TEST_F(Writer, LargerTerminalShowsTheScreenAtTheTopLeft)
+TEST_F(Writer, LargerTerminalShowsTheScreenAtTheTopLeftWhenAskedTo)
 {
+    place_set(place_kind::top_left, 0, 0);
     term_writer_start(caps_for(true, 16));
     std::string normal = screen.draw();
     term_writer_start(caps_for(true, 16));
     EXPECT_EQ(screen.draw(hidden_cursor, 1, 1, 132, 50), normal);
+    place_set(place_kind::centred, 0, 0);
+}
+
+// Where the screen's top left cell stands (1-based terminal cell) for each
+// placement on terminals of several sizes; on 23 or 24 rows the top rows lie
+// above the terminal whatever the choice.
+TEST(Placement, OriginsForEachChoice)
+{
+    struct origin_case {
+        place_kind kind;
+        int column, row; // for place_kind::at
+        int width, height;
+        int dx, dy;
+    };
+    const origin_case cases[] = {
+        {place_kind::centred, 0, 0, 80, 25, 0, 0},      {place_kind::centred, 0, 0, 132, 43, 26, 9},
+        {place_kind::centred, 0, 0, 100, 30, 10, 2},    {place_kind::centred, 0, 0, 81, 26, 0, 0},
+        {place_kind::centred, 0, 0, 200, 60, 60, 17},   {place_kind::centred, 0, 0, 120, 24, 20, -1},
+        {place_kind::centred, 0, 0, 80, 23, 0, -2},     {place_kind::bottom, 0, 0, 200, 60, 60, 35},
+        {place_kind::bottom, 0, 0, 80, 24, 0, -1},      {place_kind::top_left, 0, 0, 132, 43, 0, 0},
+        {place_kind::top_left, 0, 0, 132, 23, 0, -2},   {place_kind::at, 10, 5, 132, 43, 10, 5},
+        {place_kind::at, 100, 100, 132, 43, 52, 18},    {place_kind::at, -9, -9, 132, 43, 0, -2},
+        {place_kind::at, 10, 5, 80, 24, 0, -1},
+    };
+    for (const origin_case &c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " at " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height));
+        place_set(c.kind, c.column, c.row);
+        int dx = -100, dy = -100;
+        place_origin(c.width, c.height, &dx, &dy);
+        EXPECT_EQ(dx, c.dx);
+        EXPECT_EQ(dy, c.dy);
+    }
+    place_set(place_kind::centred, 0, 0);
+}
+
+// Centred on 132 x 43, every cell is drawn 26 columns and 9 rows further on
+// than on 80 x 25, and the terminal is cleared first.
+TEST_F(Writer, LargerTerminalShowsTheScreenCentred)
+{
+    term_writer_start(caps_for(true, 16));
+    std::string out = screen.draw(hidden_cursor, 1, 1, 132, 43);
+    EXPECT_EQ(out.find("\x1b[1;1H"), std::string::npos) << "nothing at the top left";
+    EXPECT_NE(out.find("\x1b[10;27H"), std::string::npos) << "the screen's first cell";
+    EXPECT_NE(out.find("\x1b[34;27H"), std::string::npos) << "its last row";
+    // The same size again sends nothing; another size moves it.
+    EXPECT_EQ(screen.draw(hidden_cursor, 1, 1, 132, 43), "");
+    out = screen.draw(hidden_cursor, 1, 1, 100, 30);
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[3;11H"), std::string::npos);
 }
 
 TEST_F(Writer, ForgetRepaintsEverything)

@@ -1,11 +1,11 @@
 // qsview: shows one help file from the command line.
-//   qsview [--] HELPFILE [TOPIC]
+//   qsview [--place WHERE] [--] HELPFILE [TOPIC]
 //   qsview --help | --version
 // TOPIC counts only as the last of exactly two operands; INDEX otherwise.
 // Exit status 0 once the help display has ended (or after --help and
 // --version), 1 when the arguments are missing, the help file cannot be
 // opened, or a topic's code stream is broken or a hot zone finds no memory,
-// 2 for an unknown option.
+// 2 for an unknown option or a wrong --place.
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +14,7 @@
 #include "quillscope.h"
 #include "screen/console.h"
 #include "screen/label.h"
+#include "screen/placement.h"
 
 using namespace qs;
 
@@ -21,6 +22,9 @@ static const char usage_text[] =
     "Usage: qsview [OPTIONS] HELPFILE [TOPIC]\n"
     "Shows the help file HELPFILE at TOPIC (INDEX when no topic is named).\n"
     "\n"
+    "      --place WHERE where help stands on a larger terminal: centre (the\n"
+    "                    default), bottom, top-left, or COLUMN,ROW (its top left\n"
+    "                    cell, counted from 0)\n"
     "      --help        show this help\n"
     "      --version     show the version\n"
     "\n"
@@ -32,6 +36,30 @@ static const char usage_text[] =
     "2 a wrong option.\n";
 
 enum parse_result { parse_show, parse_help, parse_version, parse_wrong };
+
+// --place's argument; false when it names no placement.
+static bool parse_place(const char *where)
+{
+    if (std::strcmp(where, "centre") == 0 || std::strcmp(where, "center") == 0) {
+        place_set(place_kind::centred, 0, 0);
+        return true;
+    }
+    if (std::strcmp(where, "bottom") == 0) {
+        place_set(place_kind::bottom, 0, 0);
+        return true;
+    }
+    if (std::strcmp(where, "top-left") == 0) {
+        place_set(place_kind::top_left, 0, 0);
+        return true;
+    }
+    int column = 0, row = 0, used = 0;
+    if (std::sscanf(where, "%d,%d%n", &column, &row, &used) == 2 && where[used] == '\0' && column >= 0 &&
+        row >= 0) {
+        place_set(place_kind::at, column, row);
+        return true;
+    }
+    return false;
+}
 
 // Options may stand anywhere; "--" ends them, and "-" alone is a file name.
 // What is left are the operands, moved to the front of argv; their count in
@@ -54,6 +82,12 @@ static parse_result parse_command_line(int argc, char **argv, int *operands, boo
             return parse_help;
         } else if (std::strcmp(arg, "--version") == 0) {
             return parse_version;
+        } else if (std::strcmp(arg, "--place") == 0 || std::strncmp(arg, "--place=", 8) == 0) {
+            const char *where = arg[7] == '=' ? arg + 8 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (!where || !parse_place(where)) {
+                std::fprintf(stderr, "qsview: --place takes centre, bottom, top-left or COLUMN,ROW\n");
+                return parse_wrong;
+            }
         } else {
             std::fprintf(stderr, "qsview: unknown option %s\n", arg);
             return parse_wrong;
