@@ -44,11 +44,13 @@ test_hooks+='|label_reset|mouse_reset|alloc_fail_after|alloc_failures_armed|allo
 test_hooks+='|lzw_find_slot|lzw_put_code|lzw_next_code|lzw_code_entry|lzw_topics_begun'
 compiler_only='lzw_encoder_open|lzw_encoder_close|lzw_begin_topic|lzw_add_byte|lzw_add_bytes|lzw_end_topic'
 compiler_only+='|lzw_encoder_create|lzw_encoder_destroy|lzw_stream_room|lzw_encode_topic|lzw_encode_two_topics'
-compiler_only+='|topic_index_add|topic_index_write|topic_index_clear|alloc_get_table|alloc_get_spare_table|alloc_free_table'
+compiler_only+='|topic_index_add|topic_index_write|topic_index_clear'
+compiler_only+='|alloc_get_table|alloc_get_spare_table|alloc_free_table'
 for archive in libquillscope.a libquillscope-curses.a; do
     [ -f "$libdir/$archive" ] || continue
     # External names only: the terminal backends' own static mouse_reset stays.
-    held=$(nm -C -g --defined-only "$libdir/$archive" | grep -oE " qs::($test_hooks|$compiler_only)\(" | sort -u || true)
+    held=$(nm -C -g --defined-only "$libdir/$archive" | grep -oE " qs::($test_hooks|$compiler_only)\(" |
+           sort -u || true)
     [ -z "$held" ] || fail "$archive holds test hooks or the compiler's encoder:$(echo $held)"
 done
 # The check above sees the library's own names.
