@@ -6,7 +6,7 @@
 #include "compiler/driver.h"
 #include "compiler/driver_internal.h"
 #include "compiler/source.h"
-#include "format/alloc.h"
+#include "format/alloc_table.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     const char *text = argc > 2 ? argv[2] : "qqzzqqzz";
     int runs = argc > 3 ? std::atoi(argv[3]) : 20;
     con_start_headless();
-    if (!help_open(argv[1], 0, nullptr)) {
+    if (help_open(argv[1], 0, nullptr) != help_result::ok) {
         std::fprintf(stderr, "search_bench: cannot open %s\n", argv[1]);
         return 1;
     }

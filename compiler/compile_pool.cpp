@@ -1,6 +1,6 @@
 #include "compiler/compile_pool.h"
 
-#include "format/alloc.h"
+#include "format/alloc_table.h"
 #include "format/lzw.h"
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include "compiler/topic_splitter.h"
 #include "compiler/warnings.h"
 #include "format/alloc.h"
+#include "format/alloc_table.h"
 #include "format/lzw.h"
 #include "format/markup.h"
 #include "format/report.h"

@@ -1,6 +1,6 @@
 #include "compiler/output.h"
 
-#include "format/alloc.h"
+#include "format/alloc_table.h"
 
 #include <cerrno>
 #include <climits>

@@ -8,7 +8,7 @@
 #include "compiler/driver.h"
 #include "compiler/output.h"
 #include "compiler/source.h"
-#include "format/alloc.h"
+#include "format/alloc_table.h"
 #include "quillscope.h"
 #include "screen/console.h"
 

@@ -188,7 +188,10 @@ int unless_failed(int result)
 
 } // namespace
 
+#if defined(QS_TESTING)
+// This module's part of library_reset, in the tests' build only.
 void host_interface_reset() { host = host_state(); }
+#endif
 
 } // namespace qs
 

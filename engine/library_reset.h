@@ -1,4 +1,5 @@
-// One reset for tests: the whole help library back at its start values.
+// One reset for tests: the whole help library back at its start values. It is
+// in the tests' build of the library only (QS_TESTING), never in what ships.
 #pragma once
 
 namespace qs {

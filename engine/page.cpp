@@ -66,12 +66,6 @@ void link_list_free()
     pages.current = nullptr;
 }
 
-void page_reset()
-{
-    link_list_free();
-    pages = page_state();
-}
-
 static void copy_cut(char *field, std::size_t room, const char *begin, std::size_t length)
 {
     if (length > room)
@@ -360,5 +354,14 @@ void help_mark_clear()
         m.cell[1] = m.attribute;
     }
 }
+
+#if defined(QS_TESTING)
+// The module's reset, in the tests' build only.
+void page_reset()
+{
+    link_list_free();
+    pages = page_state();
+}
+#endif
 
 } // namespace qs

@@ -37,7 +37,9 @@ int help_work_line(const uint8_t *text, char *work);
 // line is drawn as plain text and no link is recorded. A link that cannot be
 // allocated is drawn but not recorded.
 void help_render_line(const char *line);
-// No link and no page table, as at start.
+#if defined(QS_TESTING)
+// No link and no page table, as at start. Tests' build only.
 void page_reset();
+#endif
 
 } // namespace qs

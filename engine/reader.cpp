@@ -115,12 +115,6 @@ static void empty_bit_reader()
     reader.fill = 0;
 }
 
-void reader_reset()
-{
-    topic_index_free();
-    reader = reader_state();
-}
-
 int lzw_get_code(std::FILE *file)
 {
     while (reader.count <= 24) {
@@ -362,5 +356,14 @@ lzw_memory_result lzw_expand_memory(const uint8_t *stream, std::size_t size, uin
         written += count;
     }
 }
+
+#if defined(QS_TESTING)
+// The module's reset, in the tests' build only.
+void reader_reset()
+{
+    topic_index_free();
+    reader = reader_state();
+}
+#endif
 
 } // namespace qs

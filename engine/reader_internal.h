@@ -31,7 +31,9 @@ lzw_memory_result lzw_expand_memory(const uint8_t *stream, std::size_t size, uin
 // so a cut stream still reaches an end code. After the end code the reader
 // drops whatever it read beyond it and starts empty.
 int lzw_get_code(std::FILE *file);
-// No topic index and an empty bit reader, as at start.
+#if defined(QS_TESTING)
+// No topic index and an empty bit reader, as at start. Tests' build only.
 void reader_reset();
+#endif
 
 } // namespace qs

@@ -70,9 +70,12 @@ void help_beep()
 
 void help_set_beep(beep_callback beep) { settings.beep = beep ? beep : default_beep; }
 
+#if defined(QS_TESTING)
+// The module's reset, in the tests' build only.
 void help_reset_settings()
 {
     settings = settings_state();
 }
+#endif
 
 } // namespace qs

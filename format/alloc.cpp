@@ -1,15 +1,13 @@
 #include "format/alloc.h"
 
-#include <cstdint>
 #include <cstdlib>
-#include <sys/mman.h>
 
 namespace qs {
 
+#if defined(QS_TESTING)
 static int successes_before_failure = -1;
 
-// Whether the allocation asked for now is the one a test wants to fail.
-static bool failing_now()
+bool alloc_failing_now()
 {
     if (successes_before_failure == 0) {
         successes_before_failure = -1;
@@ -20,63 +18,17 @@ static bool failing_now()
     return false;
 }
 
-void *alloc_get(std::size_t size) { return failing_now() ? nullptr : std::malloc(size ? size : 1); }
-
-void *alloc_get_zeroed(std::size_t size) { return failing_now() ? nullptr : std::calloc(size ? size : 1, 1); }
-
-void alloc_free(void *block) { std::free(block); }
-
-void *alloc_get_table(std::size_t size) { return failing_now() ? nullptr : alloc_get_spare_table(size); }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QS_CHECKED_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QS_CHECKED_HEAP 1
-#endif
-#endif
-
-#if !defined(QS_CHECKED_HEAP)
-constexpr std::size_t huge_page = std::size_t{2} << 20;
-#endif
-
-void *alloc_get_spare_table(std::size_t size)
-{
-#if defined(QS_CHECKED_HEAP)
-    return std::calloc(size ? size : 1, 1); // where the sanitizer watches every byte's bounds
-#else
-    // Mapped with room to spare, then cut to an aligned block: fresh
-    // mappings read as zero.
-    std::size_t length = (size + huge_page - 1) / huge_page * huge_page;
-    void *mapped = mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return nullptr;
-    auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    std::uintptr_t aligned = (start + huge_page - 1) / huge_page * huge_page;
-    if (aligned > start)
-        munmap(mapped, aligned - start);
-    if (std::size_t after = start + length + huge_page - (aligned + length); after > 0)
-        munmap(reinterpret_cast<void *>(aligned + length), after);
-#if defined(MADV_HUGEPAGE)
-    madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE); // a hint: failure changes nothing
-#endif
-    return reinterpret_cast<void *>(aligned);
-#endif
-}
-
-void alloc_free_table(void *block, std::size_t size)
-{
-#if defined(QS_CHECKED_HEAP)
-    (void)size;
-    std::free(block);
-#else
-    if (block)
-        munmap(block, (size + huge_page - 1) / huge_page * huge_page);
-#endif
-}
-
 void alloc_fail_after(int count) { successes_before_failure = count; }
 
 bool alloc_failures_armed() { return successes_before_failure >= 0; }
+#else
+static constexpr bool alloc_failing_now() { return false; }
+#endif
+
+void *alloc_get(std::size_t size) { return alloc_failing_now() ? nullptr : std::malloc(size ? size : 1); }
+
+void *alloc_get_zeroed(std::size_t size) { return alloc_failing_now() ? nullptr : std::calloc(size ? size : 1, 1); }
+
+void alloc_free(void *block) { std::free(block); }
 
 } // namespace qs

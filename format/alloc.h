@@ -1,5 +1,6 @@
 // The one allocation seam: every allocation whose failure the programs report
-// goes through here, so that tests can make a chosen allocation fail.
+// goes through here, so that tests can make a chosen allocation fail. The
+// compiler's large tables are in format/alloc_table.h.
 #pragma once
 #include <cstddef>
 
@@ -12,19 +13,20 @@ void *alloc_get(std::size_t size);
 // system, so only the pages the program then touches take memory.
 void *alloc_get_zeroed(std::size_t size);
 void alloc_free(void *block);
-// alloc_get_zeroed for a large table read at random: aligned to 2 MB, so
-// that the system can back it with huge pages (one address translation
-// for all of it). Freed by alloc_free_table with the same size.
-void *alloc_get_table(std::size_t size);
-// alloc_get_table for a table whose failure is not reported as a fault
-// (the program then does without it): tests never make it fail.
-void *alloc_get_spare_table(std::size_t size);
-void alloc_free_table(void *block, std::size_t size);
 
-// Tests: the allocation after the next `count` successful ones fails, and every
+#if defined(QS_TESTING)
+// Failure injection, in the tests' build only (QS_TESTING).
+// The allocation after the next `count` successful ones fails, and every
 // one after it succeeds again. -1 (the default) turns failures off.
 void alloc_fail_after(int count);
 // Whether a failure asked for by alloc_fail_after is still to come.
 bool alloc_failures_armed();
+// Whether the allocation asked for now is the one to fail; counts it as
+// asked for. For the allocators in front of the heap (alloc_table).
+bool alloc_failing_now();
+#else
+// What ships makes no allocation fail on purpose.
+constexpr bool alloc_failures_armed() { return false; }
+#endif
 
 } // namespace qs

@@ -1,6 +1,6 @@
 #include "format/lzw.h"
 
-#include "format/alloc.h"
+#include "format/alloc_table.h"
 #include "format/lzw_internal.h"
 #include "format/report.h"
 
@@ -20,8 +20,9 @@ namespace qs {
 // holds the string's code, 0 when the string is not in the table (no string
 // gets a code below 256). Each new code's entry index is kept in entry_of, so that a fresh
 // topic clears only the entries the last one wrote. The codes are the ones
-// the hashed probe of lzw_find_slot gives: which table finds a string does
-// not change the codes.
+// the hashed probe the encoder once searched with gives (the tests keep it,
+// in tests/lzw_probe.cpp): which table finds a string does not change the
+// codes.
 constexpr std::size_t dictionary_entries = std::size_t{1} << (lzw_code_bits + 8);
 
 // One encoder's whole state. The public functions without an encoder
@@ -39,7 +40,9 @@ struct lzw_encoder {
     bool memory_short;       // the stream did not fit memory_room
     int next_code;
     int prefix;
-    uint32_t topic;          // counts begin_topic calls, for lzw_find_slot
+#if defined(QS_TESTING)
+    uint32_t topic;          // counts begin_topic calls, for the tests' probe
+#endif
     uint32_t bits;           // pending bits, top aligned; the rest zero
     int pending;             // pending bit count: 0 or 4 between codes
     // Codes of the current run, packed into bytes when the room runs out, at
@@ -154,53 +157,12 @@ static void begin_topic(lzw_encoder *encoder, int first_byte)
         encoder->dictionary[encoder->entry_of[code]] = 0;
     encoder->next_code = lzw_first_code;
     encoder->prefix = first_byte & 0xFF;
+#if defined(QS_TESTING)
     ++encoder->topic;
+#endif
 }
 
 void lzw_begin_topic(int first_byte) { begin_topic(&default_encoder, first_byte); }
-
-// The hashed probe the encoder once searched with: a table of 5021 slots
-// filled in code order. It is rebuilt from entry_of when asked, which gives
-// the very slots the encoder's own insertions gave, since the table never
-// loses a string within a topic.
-static struct {
-    uint32_t slots[lzw_table_slots]; // key (prefix * 256 + byte + 1) << 12 | code; 0 empty
-    uint32_t topic;                  // the default encoder's topic they hold
-    int filled;                      // codes below this are in slots
-} probe;
-
-static uint32_t slot_key(uint32_t prefix, uint32_t byte) { return ((prefix << 8 | byte) + 1) << 12; }
-
-static int probe_slot(uint32_t prefix, uint32_t byte)
-{
-    uint32_t key = slot_key(prefix, byte);
-    int i = static_cast<int>(byte << 4 ^ prefix);
-    int step = i == 0 ? 1 : lzw_table_slots - i;
-    for (;;) {
-        uint32_t slot = probe.slots[i];
-        if (slot == 0 || (slot ^ key) < 4096)
-            return i;
-        i -= step;
-        if (i < 0)
-            i += lzw_table_slots;
-    }
-}
-
-int lzw_find_slot(int prefix, int byte)
-{
-    const lzw_encoder *encoder = &default_encoder;
-    if (probe.topic != encoder->topic || probe.filled < lzw_first_code || probe.filled > encoder->next_code) {
-        std::memset(probe.slots, 0, sizeof probe.slots);
-        probe.topic = encoder->topic;
-        probe.filled = lzw_first_code;
-    }
-    for (; probe.filled < encoder->next_code; ++probe.filled) {
-        uint32_t entry = encoder->entry_of[probe.filled];
-        uint32_t prefix = entry & lzw_end_code, byte = entry >> lzw_code_bits;
-        probe.slots[probe_slot(prefix, byte)] = slot_key(prefix, byte) | static_cast<uint32_t>(probe.filled);
-    }
-    return probe_slot(static_cast<uint32_t>(prefix), static_cast<uint32_t>(byte));
-}
 
 // Hides a value from the optimizer, so that a select on it stays arithmetic
 // and is not turned into a branch the processor would mispredict.
@@ -336,12 +298,6 @@ void lzw_add_byte(int byte)
     add_bytes(&default_encoder, &one, 1);
 }
 
-void lzw_put_code(int code)
-{
-    pack_codes(&default_encoder);
-    put_bits(&default_encoder, static_cast<uint32_t>(code));
-}
-
 static void end_topic(lzw_encoder *encoder)
 {
     pack_codes(encoder);
@@ -355,8 +311,6 @@ static void end_topic(lzw_encoder *encoder)
 }
 
 void lzw_end_topic() { end_topic(&default_encoder); }
-
-int lzw_next_code() { return default_encoder.next_code; }
 
 lzw_encoder *lzw_encoder_create()
 {
@@ -449,5 +403,20 @@ void lzw_encode_two_topics(lzw_encoder *a, const lzw_topic_job *job_a, lzw_encod
     *stream_a = end_memory(a);
     *stream_b = end_memory(b);
 }
+
+#if defined(QS_TESTING)
+// The tests' view of the default encoder (format/lzw_internal.h).
+void lzw_put_code(int code)
+{
+    pack_codes(&default_encoder);
+    put_bits(&default_encoder, static_cast<uint32_t>(code));
+}
+
+int lzw_next_code() { return default_encoder.next_code; }
+
+uint32_t lzw_code_entry(int code) { return default_encoder.entry_of[code]; }
+
+uint32_t lzw_topics_begun() { return default_encoder.topic; }
+#endif
 
 } // namespace qs

@@ -159,12 +159,6 @@ void guest_load_screen(uint8_t *screen)
         }
 }
 
-void guest_reset()
-{
-    if (!guest.open)
-        guest = guest_state();
-}
-
 // ---- The backend's own start and end ----
 
 static bool start(uint8_t *screen)
@@ -213,5 +207,14 @@ static con_backend with_guest_start_and_end()
 }
 
 const con_backend guest_backend = with_guest_start_and_end();
+
+#if defined(QS_TESTING)
+// The module's reset, in the tests' build only.
+void guest_reset()
+{
+    if (!guest.open)
+        guest = guest_state();
+}
+#endif
 
 } // namespace qs

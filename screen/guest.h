@@ -41,7 +41,9 @@ void guest_load_screen(uint8_t *screen);
 // nearest of the 16 colours; bold brightens; reverse swaps; a double-width
 // character's right half is a blank).
 void guest_stand_in(term_host_cell *cell);
-// Forgets the host's screen (the module's reset).
+#if defined(QS_TESTING)
+// Forgets the host's screen (the module's reset; tests' build only).
 void guest_reset();
+#endif
 
 } // namespace qs

@@ -81,8 +81,6 @@ void win_footer(const char *text)
                 static_cast<std::size_t>(length));
 }
 
-void label_reset() { label = label_state(); }
-
 int win_status_row(int row)
 {
     label.status_row = row;
@@ -162,5 +160,10 @@ popup_window *win_message(int column, int row, const char *text)
     con_delay(1000);
     return win_close();
 }
+
+#if defined(QS_TESTING)
+// The module's reset, in the tests' build only.
+void label_reset() { label = label_state(); }
+#endif
 
 } // namespace qs

@@ -30,11 +30,6 @@ static con_registers mouse_request(uint16_t function)
     return regs;
 }
 
-void mouse_reset()
-{
-    mouse = mouse_state();
-}
-
 int mouse_init()
 {
     con_registers regs = mouse_request(0);
@@ -178,5 +173,13 @@ int input_next(bool *extended)
         con_wait_input(mouse.in_use);
     }
 }
+
+#if defined(QS_TESTING)
+// The module's reset, in the tests' build only.
+void mouse_reset()
+{
+    mouse = mouse_state();
+}
+#endif
 
 } // namespace qs

@@ -111,12 +111,6 @@ void win_init(int attribute, int character)
         }
 }
 
-void win_reset()
-{
-    free_windows();
-    win = window_state();
-}
-
 void win_put_char(int character, int row, int column)
 {
     win_ensure_ready();
@@ -296,5 +290,14 @@ void win_explode(int left, int top, int right, int bottom, int style)
         con_delay(5);
     } while (l != left || r != right || t != top || b != bottom);
 }
+
+#if defined(QS_TESTING)
+// The module's reset, in the tests' build only.
+void win_reset()
+{
+    free_windows();
+    win = window_state();
+}
+#endif
 
 } // namespace qs

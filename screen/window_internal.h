@@ -16,9 +16,11 @@ void win_draw_frame(int left, int top, int right, int bottom, int style);
 // step every 5 ms, blanking each outline before the next; every outline is
 // drawn in style.
 void win_explode(int left, int top, int right, int bottom, int style);
+#if defined(QS_TESTING)
 // Every piece of the window library's state back at its start values (no
 // window, explode off, underline cursor, video not ready); records still held
-// are freed.
+// are freed. Tests' build only.
 void win_reset();
+#endif
 
 } // namespace qs

@@ -5,6 +5,7 @@
 #include "format/lzw_internal.h"
 #include "format/markup.h"
 #include "format/topic_index.h"
+#include "lzw_probe.h"
 
 #include <gtest/gtest.h>
 

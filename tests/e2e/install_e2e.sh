@@ -3,8 +3,10 @@
 # temporary prefix, then the line-mode example built outside the source tree
 # as C, with pkg-config and with find_package(QuillScope), against the shared
 # and the static library, and run (without a terminal it must say that help
-# needs one and go on); the curses example the same two ways. Also: the shared library exports qs_ names only, and
-# quillscope.h compiles as C and C++ before and after the curses headers.
+# needs one and go on); the curses example the same two ways. Also: the shared
+# library exports qs_ names only, the static archives hold no test hook and
+# none of the compiler's encoder, and quillscope.h compiles as C and C++
+# before and after the curses headers.
 # Usage: bash install_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
 build=${1:?build directory}
@@ -33,6 +35,26 @@ libdir=$(dirname "$(find "$prefix" -name libquillscope.a | head -n 1)")
 others=$(nm -D --defined-only "$libdir/libquillscope.so.1" | awk '{print $3}' | grep -v '^qs_' | grep -v '^_' || true)
 [ -z "$others" ] || fail "the shared library exports more than qs_ names: $(echo $others | head -c 200)"
 nm -D --defined-only "$libdir/libquillscope.so.1" | grep -q ' qs_show$' || fail "qs_show not exported"
+
+# What ships holds no test hook (the resets, the failure injection, the slot
+# probe: the tests' build only) and none of the compiler's encoder, its topic
+# index or its large-page tables.
+test_hooks='library_reset|host_interface_reset|reader_reset|page_reset|help_reset_settings|guest_reset|win_reset'
+test_hooks+='|label_reset|mouse_reset|alloc_fail_after|alloc_failures_armed|alloc_failing_now'
+test_hooks+='|lzw_find_slot|lzw_put_code|lzw_next_code|lzw_code_entry|lzw_topics_begun'
+compiler_only='lzw_encoder_open|lzw_encoder_close|lzw_begin_topic|lzw_add_byte|lzw_add_bytes|lzw_end_topic'
+compiler_only+='|lzw_encoder_create|lzw_encoder_destroy|lzw_stream_room|lzw_encode_topic|lzw_encode_two_topics'
+compiler_only+='|topic_index_add|topic_index_write|topic_index_clear'
+compiler_only+='|alloc_get_table|alloc_get_spare_table|alloc_free_table'
+for archive in libquillscope.a libquillscope-curses.a; do
+    [ -f "$libdir/$archive" ] || continue
+    # External names only: the terminal backends' own static mouse_reset stays.
+    held=$(nm -C -g --defined-only "$libdir/$archive" | grep -oE " qs::($test_hooks|$compiler_only)\(" |
+           sort -u || true)
+    [ -z "$held" ] || fail "$archive holds test hooks or the compiler's encoder:$(echo $held)"
+done
+# The check above sees the library's own names.
+nm -C -g --defined-only "$libdir/libquillscope.a" | grep -q ' qs::alloc_get(' || fail "nm shows no qs:: names"
 
 "$prefix/bin/qsmake" "$source_dir/examples/example.src" "$work/example.hlp" </dev/null >"$work/qsmake.log" 2>&1 || fail "installed qsmake failed: $(cat "$work/qsmake.log")"
 
