@@ -84,7 +84,7 @@ tm send-keys -t main F1
 wait_screen 'Plums are stone fruit' 5 || fail "no help the second time"
 tm resize-window -t main -x 100 -y 30
 sleep 0.5
-expect_cell 5 3 "┌ 34 47 -" "the window's frame after a resize"
+expect_cell 15 5 "┌ 34 47 -" "the window's frame after a resize, centred on 100 x 30"
 wait_screen 'Plums are stone fruit' 5 || fail "help is gone after a resize"
 tm send-keys -t main Escape
 wait_screen 'terminal 100 x 30' 5 || fail "the host did not learn of the resize"

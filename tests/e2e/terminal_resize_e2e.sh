@@ -2,7 +2,7 @@
 # Terminal size: a smaller terminal gets a plain notice naming the size needed,
 # the screen comes back as soon as the terminal is large enough again, with
 # nothing lost (keys read meanwhile count); a larger terminal shows the 80 x 25
-# screen at its top left with the rest blank.
+# screen in its middle with the rest blank.
 # Usage: bash terminal_resize_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
 name=terminal_resize
@@ -38,12 +38,14 @@ expect_cell 80 25 "╝ 37 44 -" "back at 80 x 25"
 
 tm resize-window -t main -x 100 -y 30
 sleep 0.5
-expect_cell 1 1 "╔ 37 44 -" "100 x 30"
-expect_cell 80 25 "╝ 37 44 -" "100 x 30"
-expect_cell 81 1 "  - - -" "100 x 30: right of the screen"
-expect_cell 1 26 "  - - -" "100 x 30: below the screen"
+expect_cell 11 3 "╔ 37 44 -" "100 x 30"
+expect_cell 90 27 "╝ 37 44 -" "100 x 30"
+expect_cell 10 3 "  - - -" "100 x 30: left of the screen"
+expect_cell 91 3 "  - - -" "100 x 30: right of the screen"
+expect_cell 11 2 "  - - -" "100 x 30: above the screen"
+expect_cell 11 28 "  - - -" "100 x 30: below the screen"
 tm send-keys -t main c
-wait_screen "^  99" 3 || fail "no key at 100 x 30"
+wait_screen "^ {12}99" 3 || fail "no key at 100 x 30"
 
 tm resize-window -t main -x 80 -y 25
 sleep 0.3
