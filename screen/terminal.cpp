@@ -207,13 +207,13 @@ static void retake()
     wake_up('c');
 }
 
-// glibc's sigaction sets SA_RESTORER (and its own restorer) on every action it
-// installs, so an action put back through it reads back unlike the one that
+// glibc's sigaction on x86 sets SA_RESTORER (and its own restorer) on every
+// action it installs, so an action put back through it reads back unlike the one that
 // was read (SIG_DFL with SA_RESTORER). The kernel's own call puts back exactly
 // what sigaction(s, NULL, &old) gave.
 static void put_back_action(int signal_number, const struct sigaction &action)
 {
-#if defined(__linux__) && defined(SA_RESTORER) && defined(SYS_rt_sigaction)
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__)) && defined(SYS_rt_sigaction)
     struct {
         void (*handler)(int);
         unsigned long flags;
