@@ -7,6 +7,7 @@
 
 #include <curses.h>
 #include <stdlib.h>
+#include <string.h>
 #include <wchar.h>
 
 /* Line-drawing cells come back as A_ALTCHARSET with the letters of the
@@ -74,6 +75,30 @@ static void read_cell(int row, int column, qs_cell *cell)
         cell->attrs |= QS_REVERSE;
 }
 
+/* Appends terminfo capability name's string to bytes (size bytes, kept
+ * NUL-terminated); a terminal without it adds nothing. */
+static void append_capability(char *bytes, size_t size, const char *name)
+{
+    const char *value = tigetstr(name);
+    if (value && value != (const char *)-1 && strlen(bytes) + strlen(value) < size)
+        strcat(bytes, value);
+}
+
+/* What curses itself does when the program is stopped and continued: off its
+ * screen and keypad mode with the cursor shown, then back. */
+static void set_suspend(int keypad_on)
+{
+    char leave[256] = "", enter[256] = "";
+    if (keypad_on)
+        append_capability(leave, sizeof leave, "rmkx");
+    append_capability(leave, sizeof leave, "cnorm");
+    append_capability(leave, sizeof leave, "rmcup");
+    append_capability(enter, sizeof enter, "smcup");
+    if (keypad_on)
+        append_capability(enter, sizeof enter, "smkx");
+    qs_set_suspend(leave, enter);
+}
+
 int qs_curses_show(const char *topic)
 {
     int rows = getmaxy(curscr), columns = getmaxx(curscr);
@@ -106,12 +131,23 @@ int qs_curses_show(const char *topic)
         modes |= QS_MODE_CURSOR_HIDDEN;
     mmask_t mouse = 0;
     mousemask(0, &mouse);
+    set_suspend(is_keypad(stdscr));
+    /* The terminal's modes the library finds, and puts back while the
+     * program is stopped, are the shell's; curses' own come back after. */
+    reset_shell_mode();
     fflush(stdout);
     int result = qs_show_over(topic, cells, columns, rows, shown_column, shown_row, modes);
     free(cells);
+    qs_set_suspend(NULL, NULL);
+    reset_prog_mode();
     mousemask(mouse, NULL);
     if (visibility != ERR)
         curs_set(visibility);
+    /* Nothing was drawn: the screen is as curses believes it. */
+    if (result == QS_NO_FILE || result == QS_NO_TOPIC || result == QS_TOO_SMALL) {
+        fflush(stdout);
+        return result;
+    }
     /* curses believes its screen unchanged: touchwin and refresh would send
      * nothing. A refresh of curscr clears the terminal and repaints it all. */
     wrefresh(curscr);

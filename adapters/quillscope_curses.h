@@ -20,8 +20,12 @@ extern "C" {
  * mouse reporting off for the while (mousemask) and back on after, and makes
  * curses repaint its screen before it returns, so the host's next refresh
  * and key read work as before. A resize while help showed reaches the host as
- * KEY_RESIZE at its next key read. Returns the codes of qs_show_over; when
- * nothing was shown the screen is unchanged. */
+ * KEY_RESIZE at its next key read. Stopped with Ctrl-Z while help shows,
+ * the program leaves the terminal as curses does (the shell's modes, off
+ * curses' screen and keypad mode); continued, it shows help again. For this
+ * it sets qs_set_suspend for the call and leaves it unset after. Returns the
+ * codes of qs_show_over; when nothing was shown (QS_TOO_SMALL among them)
+ * the screen is unchanged. */
 int qs_curses_show(const char *topic);
 
 #ifdef __cplusplus

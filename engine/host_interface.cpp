@@ -19,6 +19,7 @@
 #include "screen/guest.h"
 #include "screen/mouse.h"
 #include "screen/placement.h"
+#include "screen/terminal.h"
 #include "screen/window.h"
 #include "screen/zones.h"
 
@@ -137,6 +138,25 @@ int check_topic(const char *topic)
     return QS_OK;
 }
 
+// The topic a show call shows: INDEX when the host names none, as qsview does.
+const char *topic_to_show(const char *topic) { return topic ? topic : markup_index_topic; }
+
+// QS_TOO_SMALL when the terminal cannot show the screen, found before anything
+// is taken or drawn; QS_OK otherwise (no terminal at all: the take says so).
+int check_size()
+{
+    int columns, rows;
+    con_size_to_take(&columns, &rows);
+    return columns < con_columns || rows < con_min_rows ? QS_TOO_SMALL : QS_OK;
+}
+
+// The cursor stays hidden after help when the host asked for that shape.
+void set_cursor_after()
+{
+    int shape = host.cursor_shape;
+    term_set_cursor_after(shape == 0 || (shape > 0 && term_cursor_hidden(shape)));
+}
+
 int show_on_terminal(const char *topic)
 {
     int columns, rows;
@@ -190,7 +210,12 @@ int unless_failed(int result)
 
 #if defined(QS_TESTING)
 // This module's part of library_reset, in the tests' build only.
-void host_interface_reset() { host = host_state(); }
+void host_interface_reset()
+{
+    host = host_state();
+    term_set_suspend(nullptr, nullptr);
+    term_set_cursor_after(false);
+}
 #endif
 
 } // namespace qs
@@ -220,8 +245,12 @@ int qs_open(const char *path, int use_mouse, qs_beep_function beep)
 
 int qs_show(const char *topic)
 {
+    topic = topic_to_show(topic);
     if (int missing = check_topic(topic); missing != QS_OK)
         return missing;
+    if (int small = check_size(); small != QS_OK)
+        return small;
+    set_cursor_after();
     return guarded([topic]() -> int {
         if (!con_take())
             return unless_failed(QS_NO_TERMINAL);
@@ -235,21 +264,34 @@ int qs_show(const char *topic)
 int qs_show_over(const char *topic, const qs_cell *cells, int width, int height, int cursor_column, int cursor_row,
                  unsigned modes)
 {
+    topic = topic_to_show(topic);
     if (int missing = check_topic(topic); missing != QS_OK)
         return missing;
+    if (int small = check_size(); small != QS_OK)
+        return small;
     if (!store_host_cells(cells, width, height, cursor_column, cursor_row, modes))
         return QS_NO_MEMORY;
-    return guarded([topic]() -> int {
+    set_cursor_after();
+    int shown = guarded([topic]() -> int {
         if (!con_take_guest())
             return unless_failed(QS_NO_TERMINAL);
         // Headless (tests): screen memory gets the host's cells all the same.
         if (!con_is_terminal())
             guest_load_screen(con_screen_memory());
-        // A terminal too small gets the size notice; the host's cells come back.
+        // A terminal that shrinks below the screen's size gets the size
+        // notice; the host's cells come back.
         int result = show_taken(topic);
         con_end();
         return unless_failed(result);
     });
+    // The host's cells are the host's, not the console's: screen memory goes
+    // back to a blank screen, as the console starts (the take has started it).
+    uint8_t *screen = con_screen_memory();
+    for (int i = 0; i < con_columns * con_rows; ++i) {
+        screen[2 * i] = ' ';
+        screen[2 * i + 1] = 7;
+    }
+    return shown;
 }
 
 void qs_close(void) { help_close(); }
@@ -282,5 +324,7 @@ void qs_set_placement(int placement, int column, int row)
         return;
     }
 }
+
+void qs_set_suspend(const char *leave, const char *resume) { term_set_suspend(leave, resume); }
 
 } // extern "C"

@@ -37,7 +37,7 @@ enum {
     QS_NO_TOPIC = -4,      /* a show call: no such topic, and no _DEFAULT topic either */
     QS_NO_TERMINAL = -5,   /* a show call: the program has no terminal to show help on,
                               or the terminal hung up while help showed */
-    QS_TOO_SMALL = -6,     /* qs_show: the terminal is narrower than 80 columns or shorter than 23 rows */
+    QS_TOO_SMALL = -6,     /* a show call: the terminal is narrower than 80 columns or shorter than 23 rows */
     QS_NO_MEMORY = -7      /* qs_open: no memory for the topic index; a show call: no memory
                               for the topic's text, or for something the display needed */
 };
@@ -57,7 +57,8 @@ const char *qs_version(void);
 int qs_open(const char *path, int use_mouse, qs_beep_function beep);
 
 /* Shows help for topic (any case; the help file's _DEFAULT topic when it has
- * no such topic) until the user leaves with Esc, then gives the screen and
+ * no such topic; NULL: the INDEX topic, as qsview shows without a topic, and
+ * _DEFAULT when there is no INDEX) until the user leaves with Esc, then gives the screen and
  * the terminal back as they were. Returns QS_OK once help was shown and
  * nothing went wrong. QS_NO_FILE, QS_NO_TOPIC, QS_NO_TERMINAL, QS_TOO_SMALL
  * or QS_NO_MEMORY when nothing was shown; the screen is then unchanged.
@@ -111,8 +112,25 @@ void qs_set_explode(int on);
 
 /* The cursor shape put back after the display: high byte the first, low byte
  * the last scan line of a character cell (0x0607 an underline, 0x0007 a
- * block); 0 hides the cursor. */
+ * block); 0 hides the cursor (as does a shape with bit 0x2000 set, or with
+ * its first line below its last): the terminal is given back with the
+ * cursor hidden, by qs_show and qs_show_over alike (not so the shell, when
+ * the program is stopped or ended by a signal while help shows). Any other
+ * shape leaves the cursor shown after qs_show; after qs_show_over the host's
+ * QS_MODE_CURSOR_HIDDEN decides. */
 void qs_set_cursor(int shape);
+
+/* What the terminal needs while the program is stopped, for a host whose own
+ * screen the terminal would otherwise keep showing (a curses host's alternate
+ * screen; quillscope_curses does this for its hosts). When the program is
+ * stopped (Ctrl-Z, SIGTSTP) while help shows, the library puts the
+ * terminal's modes back as the show call found them, sends leave (curses'
+ * rmkx, cnorm and rmcup, say) and stops; when it continues, it sends enter
+ * (smcup, smkx) before it takes the terminal again and draws help anew.
+ * NULL or "" sends nothing (the start value); a string of 256 bytes or more
+ * is not sent either. Both are copied and kept for every later show until
+ * changed. Without this call nothing is sent. */
+void qs_set_suspend(const char *leave, const char *enter);
 
 /* ---- Help over a host's own screen ----
  *
@@ -160,23 +178,25 @@ typedef struct qs_cell {
 #define QS_MODE_KITTY_KEYS 64u     /* kitty keyboard protocol flags pushed (Esc arrives as ESC [ 27 u) */
 #define QS_MODE_CURSOR_HIDDEN 128u /* the host keeps the cursor hidden */
 
-/* Shows help for topic as qs_show does, over the host's screen: cells holds
- * width x height cells, row by row, the terminal's whole screen as the host
- * drew it (cells may be NULL when width or height is 0: a blank screen).
- * cursor_column and cursor_row (0-based) are where the host's cursor stands;
- * -1 leaves it where the help display leaves it. In a terminal smaller than
- * 80 x 25 the help display shows a notice of the size it needs, as qsview
- * does, until the terminal grows or the user presses Esc.
+/* Shows help for topic as qs_show does (NULL: INDEX), over the host's
+ * screen: cells holds width x height cells, row by row, the terminal's whole
+ * screen as the host drew it (cells may be NULL when width or height is 0: a
+ * blank screen, which is what the host gets back). cursor_column and
+ * cursor_row (0-based) are where the host's cursor stands; -1 leaves it
+ * where the help display leaves it. A terminal narrower than 80 columns or
+ * shorter than 23 rows gets nothing: QS_TOO_SMALL, as from qs_show. One
+ * that shrinks below that while help shows gets a notice of the size help
+ * needs, as qsview does, until it grows again or the user presses Esc.
  * On return the terminal shows the host's cells again, exactly as passed,
  * and has the host's modes: its termios settings, its signal handlers (a
  * resize while help showed is signalled again with SIGWINCH once they are
  * back), the modes declared above, the cursor shown unless
- * QS_MODE_CURSOR_HIDDEN. The host should still repaint its screen after the
- * call (it may have been resized meanwhile).
+ * QS_MODE_CURSOR_HIDDEN or qs_set_cursor(0). The host should still repaint
+ * its screen after the call (it may have been resized meanwhile).
  * Returns the codes of qs_show: QS_OK once help was shown; QS_NO_FILE,
- * QS_NO_TOPIC, QS_NO_TERMINAL or QS_NO_MEMORY when nothing was shown, with
- * the screen and the terminal untouched; QS_DAMAGED, QS_NO_MEMORY or
- * QS_NO_TERMINAL after help was shown, as qs_show says. */
+ * QS_NO_TOPIC, QS_NO_TERMINAL, QS_TOO_SMALL or QS_NO_MEMORY when nothing
+ * was shown, with the screen and the terminal untouched; QS_DAMAGED,
+ * QS_NO_MEMORY or QS_NO_TERMINAL after help was shown, as qs_show says. */
 int qs_show_over(const char *topic, const qs_cell *cells, int width, int height, int cursor_column, int cursor_row,
                  unsigned modes);
 

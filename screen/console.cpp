@@ -181,6 +181,17 @@ void con_size(int *columns, int *rows)
     }
 }
 
+void con_size_to_take(int *columns, int *rows)
+{
+    if (con.started && (con.backend->terminal || con.headless_chosen)) {
+        con_size(columns, rows);
+        return;
+    }
+    *columns = con_columns;
+    *rows = con_rows;
+    term_size_now(columns, rows);
+}
+
 void con_end()
 {
     const con_backend *ending = con.backend;

@@ -43,6 +43,10 @@ bool con_take_guest();
 // The size of the device in cells now: the terminal's, or 80 x 25 headless
 // (tests can set it). Help needs at least con_columns x con_rows.
 void con_size(int *width, int *height);
+// The size of the device con_take or con_take_guest would take, without
+// taking anything: con_size while a device is taken or headless was chosen,
+// else the terminal's, or 80 x 25 when there is none.
+void con_size_to_take(int *width, int *height);
 // Leaves the terminal exactly as it was found (modes, cursor, mouse reporting,
 // normal screen). Safe to call more than once; also runs at exit and on fatal
 // signals. After it, the console keeps working headless.

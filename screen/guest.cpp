@@ -87,6 +87,8 @@ void guest_stand_in(term_host_cell *cell)
         std::swap(foreground, background);
     cell->character = character;
     cell->attribute = static_cast<uint8_t>((background & 7) << 4 | foreground);
+    if (cell->attribute == 7)
+        cell->attribute = term_host_grey;
 }
 
 // The sequences that turn the host's declared modes off while help shows
@@ -166,7 +168,10 @@ static bool start(uint8_t *screen)
     if (!term_tty_take(guest.enter.c_str(), guest.restore.c_str()))
         return false;
     guest.open = true;
-    term_writer_host(guest.cells.data(), guest.width, guest.height);
+    // No cells are a blank screen, which the writer puts back all the same
+    // (an empty vector has no data to point at).
+    static const term_host_cell no_cells[1];
+    term_writer_host(guest.cells.empty() ? no_cells : guest.cells.data(), guest.width, guest.height);
     guest_load_screen(screen);
     return true;
 }

@@ -34,12 +34,12 @@ constexpr unsigned guest_cursor_hidden = 128; // the host hides the cursor
 bool guest_set_host(const term_host_cell *cells, int width, int height, int cursor_column, int cursor_row,
                     unsigned modes);
 // Screen memory as the host's cells make it (80 x 25 cells, stand-ins of cells
-// beyond the host's screen blank in attribute 7).
+// beyond the host's screen blank in term_host_grey).
 void guest_load_screen(uint8_t *screen);
 // Pure: sets cell's character and attribute to the code page 437 cell that
 // stands for it (the same character where code page 437 has it, else '?'; the
 // nearest of the 16 colours; bold brightens; reverse swaps; a double-width
-// character's right half is a blank).
+// character's right half is a blank; term_host_grey where that makes 7).
 void guest_stand_in(term_host_cell *cell);
 #if defined(QS_TESTING)
 // Forgets the host's screen (the module's reset; tests' build only).

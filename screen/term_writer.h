@@ -55,6 +55,12 @@ bool term_cursor_block(int cursor_shape);
 enum term_color_kind : uint8_t { term_color_default, term_color_16, term_color_256, term_color_rgb };
 constexpr uint8_t term_bold = 1, term_underline = 2, term_reverse = 4;
 
+// The stand-in attribute of a host cell that would stand in as light grey on
+// black (7): that is the shadow's attribute, and a host cell in it would look
+// shaded already, so the shadow over it (in the terminal's default colours, a
+// light theme, dim or italic) would never be sent. The blink bit keeps it apart.
+constexpr uint8_t term_host_grey = 0x87;
+
 // A cell as the host shows it, with the code page 437 cell that stands for it
 // in screen memory.
 struct term_host_cell {
@@ -63,7 +69,7 @@ struct term_host_cell {
     uint8_t foreground_kind = term_color_default, background_kind = term_color_default;
     uint8_t attributes = 0;                  // term_bold | term_underline | term_reverse
     uint32_t foreground = 0, background = 0; // palette index, or 0xRRGGBB
-    uint8_t character = ' ', attribute = 7;  // screen memory's stand-in
+    uint8_t character = ' ', attribute = term_host_grey; // screen memory's stand-in
 };
 
 // The terminal shows the host's cells (width x height, row by row, at its top

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -103,6 +104,14 @@ volatile sig_atomic_t resize_wanted = 0;
 volatile sig_atomic_t resized = 0; // a resize came since the terminal was taken
 struct sigaction previous_actions[65];
 bool installed[65];
+// What the host asked to be sent when the program stops while the terminal is
+// taken (after the modes are put back) and when it continues (before they are
+// taken again): a curses host's way off and back onto its screen. Changed only
+// while no terminal is taken.
+char leave_bytes[256], resume_bytes[256];
+std::size_t leave_length = 0, resume_length = 0;
+volatile sig_atomic_t left = 0; // leave_bytes were sent on a stop
+bool cursor_hidden_after = false; // hide the cursor once the terminal is given back
 char alternate_stack[1 << 16];
 
 } // namespace
@@ -138,6 +147,10 @@ static void restore_now()
 static void take_now()
 {
     tcsetattr(tty_fd, TCSADRAIN, &raw_modes);
+    if (left) {
+        left = 0;
+        write_raw(resume_bytes, resume_length);
+    }
     write_raw(enter_bytes, enter_length);
     if (mouse_on)
         write_raw(mouse_on_bytes, sizeof mouse_on_bytes - 1);
@@ -195,6 +208,29 @@ static void retake()
     wake_up('c');
 }
 
+// glibc's sigaction on x86 sets SA_RESTORER (and its own restorer) on every
+// action it installs, so an action put back through it reads back unlike the one that
+// was read (SIG_DFL with SA_RESTORER). The kernel's own call puts back exactly
+// what sigaction(s, NULL, &old) gave.
+static void put_back_action(int signal_number, const struct sigaction &action)
+{
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__)) && defined(SYS_rt_sigaction)
+    struct {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        sigset_t mask; // the kernel reads its first 8 bytes
+    } kernel_action;
+    kernel_action.handler = action.sa_handler;
+    kernel_action.flags = static_cast<unsigned int>(action.sa_flags);
+    kernel_action.restorer = action.sa_restorer;
+    kernel_action.mask = action.sa_mask;
+    if (syscall(SYS_rt_sigaction, signal_number, &kernel_action, nullptr, 8) == 0)
+        return;
+#endif
+    sigaction(signal_number, &action, nullptr);
+}
+
 // Restores the terminal, puts back the action that was there before (the
 // default one, as a rule) and raises the signal again: it is delivered with
 // that action when this handler returns, so Ctrl-C still ends the program
@@ -204,7 +240,7 @@ static void on_fatal_signal(int signal_number)
 {
     int saved_errno = errno;
     restore_now();
-    sigaction(signal_number, &previous_actions[signal_number], nullptr);
+    put_back_action(signal_number, previous_actions[signal_number]);
     raise(signal_number);
     errno = saved_errno;
 }
@@ -214,6 +250,10 @@ static void on_suspend(int)
     int saved_errno = errno;
     bool was_taken = taken;
     restore_now();
+    if (was_taken && leave_length > 0) {
+        write_raw(leave_bytes, leave_length);
+        left = 1;
+    }
     struct sigaction ours, stop_default;
     std::memset(&stop_default, 0, sizeof stop_default);
     stop_default.sa_handler = SIG_DFL;
@@ -305,7 +345,7 @@ static void uninstall_handlers()
 {
     for (int s = 0; s < 65; ++s)
         if (installed[s]) {
-            sigaction(s, &previous_actions[s], nullptr);
+            put_back_action(s, previous_actions[s]);
             installed[s] = false;
         }
 }
@@ -612,6 +652,7 @@ bool term_tty_take(const char *guest_enter, const char *guest_restore)
     raw_modes = make_raw(modes);
     prepare_sequences(guest_enter, guest_restore);
     resized = 0;
+    left = 0;
     mouse_on = 0;
     cursor_styled = 0;
     redraw_wanted = 0;
@@ -640,7 +681,10 @@ void term_tty_abandon()
     sigset_t all, old_mask;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old_mask);
+    bool was_taken = taken;
     restore_now();
+    if (was_taken && cursor_hidden_after)
+        write_raw("\x1b[?25l", 6);
     in_use = 0;
     mouse_on = 0;
     uninstall_handlers();
@@ -844,6 +888,46 @@ static int mouse_read(uint16_t *x_pixels, uint16_t *y_pixels)
     *x_pixels = static_cast<uint16_t>((std::min(state.column, 8192) - 1) * 8);
     *y_pixels = static_cast<uint16_t>((std::min(state.row, 8192) - 1) * 8);
     return state.buttons;
+}
+
+void term_set_suspend(const char *leave, const char *resume)
+{
+    if (in_use)
+        return;
+    auto keep = [](const char *bytes, char *into, std::size_t size, std::size_t *length) {
+        std::size_t n = bytes ? std::strlen(bytes) : 0;
+        *length = n < size ? n : 0;
+        std::memcpy(into, bytes ? bytes : "", *length);
+    };
+    keep(leave, leave_bytes, sizeof leave_bytes, &leave_length);
+    keep(resume, resume_bytes, sizeof resume_bytes, &resume_length);
+}
+
+void term_set_cursor_after(bool hidden)
+{
+    if (!in_use)
+        cursor_hidden_after = hidden;
+}
+
+bool term_size_now(int *columns, int *rows)
+{
+    if (term.open) {
+        size(columns, rows);
+        return true;
+    }
+    if (!isatty(STDIN_FILENO))
+        return false;
+    int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    winsize got;
+    bool known = ioctl(fd, TIOCGWINSZ, &got) == 0 && got.ws_col > 0 && got.ws_row > 0;
+    close(fd);
+    if (known) {
+        *columns = got.ws_col;
+        *rows = got.ws_row;
+    }
+    return known;
 }
 
 const con_backend term_backend = {.terminal = true, QS_CON_BACKEND_FUNCTIONS};

@@ -14,4 +14,20 @@ struct con_backend;
 // opened.
 extern const con_backend term_backend;
 
+// Bytes sent when the program is stopped (Ctrl-Z) while the terminal is
+// taken, once the terminal's modes are put back (leave), and when it
+// continues, before it is taken again (resume); NULL or "" for none. For a
+// host whose own screen needs them (a curses host's rmcup and the like).
+// Kept for every later take; a string of 256 bytes or more is not sent. Does
+// nothing while the terminal is taken.
+void term_set_suspend(const char *leave, const char *resume);
+// With hidden set, the cursor is left hidden when the terminal is given back
+// at the end (not on a stop or a fatal signal: the shell gets it shown). Kept
+// for every later take; does nothing while the terminal is taken.
+void term_set_cursor_after(bool hidden);
+// The terminal's size in cells, taken or not (/dev/tty of a program whose
+// standard input is a terminal); false, leaving both unchanged, when there is
+// none.
+bool term_size_now(int *columns, int *rows);
+
 } // namespace qs

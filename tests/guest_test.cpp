@@ -115,6 +115,43 @@ TEST_F(GuestWriter, ShadowShowsTheHostsGlyphInLightGreyOnBlack)
     EXPECT_EQ(draw(), "\x1b[2;3H\x1b[0;35m\u0152\u20ac");
 }
 
+// Host cells that the terminal shows in its own default colours (a shell's
+// screen, a light theme), in light grey on black as given, or beyond the
+// host's screen: under the shadow each is sent in grey on black with its own
+// glyph, and back in the host's look when the shadow goes.
+TEST_F(GuestWriter, ShadowOverCellsThatLookGreyAlreadyIsSent)
+{
+    width = 3;
+    height = 25;
+    SetUp();
+    put_text(1, 4, U"dkx");
+    at(2, 4).foreground_kind = at(2, 4).background_kind = term_color_16;
+    at(2, 4).foreground = 7;
+    at(3, 4).attributes = term_underline;
+    // The terminal is 80 x 25: the host's screen is narrower.
+    for (term_host_cell &c : host)
+        guest_stand_in(&c);
+    term_caps caps;
+    caps.utf8 = true;
+    caps.colors = 16;
+    term_writer_start(caps);
+    term_writer_host(host.data(), width, height);
+    guest_set_host(host.data(), width, height, 0, 0, 0);
+    guest_load_screen(screen);
+    auto draw_80 = [this] {
+        std::string out;
+        term_writer_draw(screen, 1, 1, hidden_cursor, 80, 25, out);
+        return out;
+    };
+    ASSERT_EQ(draw_80(), "\x1b[?25l");
+    for (int column = 1; column <= 4; ++column)
+        cell(column, 4)[1] = 7;
+    EXPECT_EQ(draw_80(), "\x1b[4H\x1b[0;37;40mdkx ");
+    for (int column = 1; column <= 4; ++column)
+        cell(column, 4)[1] = term_host_grey;
+    EXPECT_EQ(draw_80(), "\x1b[4H\x1b[0md\x1b[37;40mk\x1b[0;4mx\x1b[0m ");
+}
+
 // Both halves of a double-width character show alike or it is cut: shown as
 // blanks until both show again, then once, whole.
 TEST_F(GuestWriter, DoubleWidthCharacterCutByTheWindowComesBackWhole)
@@ -124,14 +161,14 @@ TEST_F(GuestWriter, DoubleWidthCharacterCutByTheWindowComesBackWhole)
     put(21, 3, 0xB3, 0x1F); // the window's left edge on the right half
     EXPECT_EQ(draw(), "\x1b[3;20H\x1b[0m \x1b[97;44m\u2502");
     cell(21, 3)[0] = ' ';
-    cell(21, 3)[1] = 7;
+    cell(21, 3)[1] = term_host_grey;
     EXPECT_EQ(draw(), "\x1b[3;20H\x1b[0m\u6f22");
     // Under the shadow as a whole it stays whole, in grey on black.
     cell(20, 3)[1] = 7;
     cell(21, 3)[1] = 7;
-    EXPECT_EQ(draw(), "") << "stand-ins of default colours are attribute 7 already";
+    EXPECT_EQ(draw(), "\x1b[3;20H\x1b[37;40m\u6f22");
     put(20, 3, 'W', 0x1F);
-    EXPECT_EQ(draw(), "\x1b[3;20H\x1b[97;44mW\x1b[0m ");
+    EXPECT_EQ(draw(), "\x1b[3;20H\x1b[97;44mW\x1b[37;40m ");
 }
 
 // A gap of unchanged cells is written over instead of a cursor move only when
@@ -196,11 +233,11 @@ TEST(GuestStandIn, NearestCodePage437Cell)
         uint8_t attributes;
         uint8_t character, attribute;
     } cases[] = {
-        {"ASCII in the default colours", 'A', 1, term_color_default, 0, term_color_default, 0, 0, 'A', 0x07},
-        {"a Latin letter code page 437 has", 0xE9, 1, term_color_default, 0, term_color_default, 0, 0, 0x82, 0x07},
-        {"a frame line", 0x2500, 1, term_color_default, 0, term_color_default, 0, 0, 0xC4, 0x07},
-        {"a character it lacks", 0x20AC, 1, term_color_default, 0, term_color_default, 0, 0, '?', 0x07},
-        {"a double-width character's right half", ' ', 0, term_color_default, 0, term_color_default, 0, 0, ' ', 7},
+        {"ASCII in the default colours", 'A', 1, term_color_default, 0, term_color_default, 0, 0, 'A', term_host_grey},
+        {"a Latin letter code page 437 has", 0xE9, 1, term_color_default, 0, term_color_default, 0, 0, 0x82, term_host_grey},
+        {"a frame line", 0x2500, 1, term_color_default, 0, term_color_default, 0, 0, 0xC4, term_host_grey},
+        {"a character it lacks", 0x20AC, 1, term_color_default, 0, term_color_default, 0, 0, '?', term_host_grey},
+        {"a double-width character's right half", ' ', 0, term_color_default, 0, term_color_default, 0, 0, ' ', term_host_grey},
         {"ANSI red on blue, in PC order", 'r', 1, term_color_16, 1, term_color_16, 4, 0, 'r', 0x14},
         {"bright green", 'g', 1, term_color_16, 10, term_color_default, 0, 0, 'g', 0x0A},
         {"bold brightens", 'b', 1, term_color_default, 0, term_color_default, 0, term_bold, 'b', 0x0F},
@@ -209,6 +246,8 @@ TEST(GuestStandIn, NearestCodePage437Cell)
         {"palette low colours as the 16", 'p', 1, term_color_256, 4, term_color_default, 0, 0, 'p', 0x01},
         {"palette white grey", 'w', 1, term_color_256, 255, term_color_default, 0, 0, 'w', 0x0F},
         {"RGB dark blue", 'd', 1, term_color_rgb, 0x0000AA, term_color_default, 0, 0, 'd', 0x01},
+        {"light grey on black given as such is kept apart from the shadow too", 'k', 1, term_color_16, 7, term_color_16,
+         0, 0, 'k', term_host_grey},
         {"a bright blue background loses its bright bit", 'x', 1, term_color_default, 0, term_color_16, 12, 0, 'x', 0x17},
     };
     for (const auto &c : cases) {
@@ -230,7 +269,7 @@ TEST(GuestStandIn, NearestCodePage437Cell)
 class ShowOver : public LibraryTest {};
 
 // Headless, the help display runs over screen memory loaded from the host's
-// cells, and leaves it so.
+// cells; the console's screen is blank again after it.
 TEST_F(ShowOver, ResultsAndTheHostsScreenAfterwards)
 {
     place_set(place_kind::top_left, 0, 0);
@@ -248,11 +287,17 @@ TEST_F(ShowOver, ResultsAndTheHostsScreenAfterwards)
     con_script_key(27);
     EXPECT_EQ(qs_show_over("INDEX", cells.data(), 90, 30, 0, 0, QS_MODE_MOUSE | QS_MODE_APP_CURSOR), QS_OK);
     EXPECT_EQ(con_headless_pending(), 0u) << "Esc left help";
+    // The stand-ins the help display opened over.
+    uint8_t seen[con_screen_bytes];
+    guest_load_screen(seen);
+    EXPECT_EQ(seen[0], 'H');
+    EXPECT_EQ(seen[1], 0x1E) << "bold yellow on blue";
+    EXPECT_EQ(seen[2 * (10 * 80 + 40)], '?');
+    EXPECT_EQ(seen[2 * (10 * 80 + 40) + 1], term_host_grey);
+    // The host's cells are not the console's: it is blank after the call.
     const uint8_t *screen = con_screen_memory();
-    EXPECT_EQ(screen[0], 'H');
-    EXPECT_EQ(screen[1], 0x1E) << "bold yellow on blue";
-    EXPECT_EQ(screen[2 * (10 * 80 + 40)], '?');
-    EXPECT_EQ(screen[2 * (10 * 80 + 40) + 1], 7);
+    for (int i = 0; i < con_columns * con_rows; ++i)
+        ASSERT_TRUE(screen[2 * i] == ' ' && screen[2 * i + 1] == 7) << "cell " << i;
     // No cells: a blank screen.
     con_script_key(27);
     EXPECT_EQ(qs_show_over("INDEX", nullptr, 0, 0, -1, -1, 0), QS_OK);

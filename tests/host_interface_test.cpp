@@ -81,14 +81,21 @@ TEST_F(HostInterfaceTest, ShowSaysWhyNothingWasShownAndLeavesTheScreen)
     std::vector<uint8_t> before = screen_now();
     EXPECT_EQ(qs_show("nosuch"), QS_NO_TOPIC);
     EXPECT_EQ(screen_now(), before);
+    // Too small: nothing is drawn and no key is read, over a host's cells too.
+    con_script_key(27);
     for (auto [columns, rows] : {std::pair{79, 25}, std::pair{80, 22}}) {
         con_headless_size(columns, rows);
         EXPECT_EQ(qs_show("index"), QS_TOO_SMALL);
+        EXPECT_EQ(qs_show_over("index", nullptr, 0, 0, -1, -1, 0), QS_TOO_SMALL);
         EXPECT_EQ(screen_now(), before);
+        EXPECT_EQ(con_headless_pending(), 1u);
     }
     con_headless_size(80, 25);
     EXPECT_EQ(qs_show("index"), QS_OK);
     EXPECT_EQ(screen_now(), before) << "the window's cells are put back";
+    // No topic named is INDEX, which this file has, though it has no _DEFAULT.
+    EXPECT_EQ(qs_show(nullptr), QS_OK);
+    EXPECT_EQ(qs_show_over(nullptr, nullptr, 0, 0, -1, -1, 0), QS_OK);
     qs_close();
     EXPECT_EQ(qs_show("INDEX"), QS_NO_FILE);
 }

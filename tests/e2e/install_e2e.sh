@@ -146,6 +146,35 @@ target_link_libraries(curses_items PRIVATE QuillScope::curses PkgConfig::NCURSES
 CMAKE
 cmake_host "$work/curses_host" "curses, find_package" && check_usage "$work/curses_host/build/curses_items" "curses, find_package"
 
+# A project in C alone (no C++ enabled) links the static targets as they are:
+# the C++ runtime comes with them.
+mkdir -p "$work/c_only"
+cp "$example" "$work/c_only/line_mode.c"
+cp "$curses_example" "$work/c_only/curses_items.c"
+cat >"$work/c_only/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(c_only LANGUAGES C)
+find_package(QuillScope REQUIRED)
+add_executable(line_mode line_mode.c)
+target_link_libraries(line_mode PRIVATE QuillScope::quillscope_static)
+if(TARGET QuillScope::curses_static)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
+  add_executable(curses_items curses_items.c)
+  target_link_libraries(curses_items PRIVATE QuillScope::curses_static PkgConfig::NCURSESW)
+endif()
+CMAKE
+if cmake_host "$work/c_only" "a C-only project, static targets"; then
+    check_run "$work/c_only/build/line_mode" "C-only, static"
+    ldd "$work/c_only/build/line_mode" | grep -q libquillscope && fail "C-only, static: needs the shared library"
+    check_usage "$work/c_only/build/curses_items" "C-only, curses static"
+fi
+# pkg-config --static alone links a C host against the archives.
+if cc_host "pkg-config --static" "$work/pc_static_only" "$example" -static-libgcc \
+      $(pkg-config --static --cflags --libs quillscope | sed "s|-lquillscope|$libdir/libquillscope.a|"); then
+    check_run "$work/pc_static_only" "pkg-config --static"
+fi
+
 # The header with the curses headers, in either order, as C and as C++.
 for order in "curses first" "quillscope first"; do
     if [ "$order" = "curses first" ]; then

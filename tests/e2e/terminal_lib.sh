@@ -23,7 +23,8 @@ EOF
     cat >"$work/cells.py" <<'EOF'
 # Reads `capture-pane -p -e` from standard input and prints the cell at
 # COLUMN ROW (1-based) as: glyph foreground background flags, the colours as
-# SGR numbers ("-" for the default), flags b (bold), r (reverse), u, k (blink).
+# SGR numbers ("-" for the default), flags b (bold), r (reverse), u, k (blink),
+# d (dim), i (italic).
 # Cells of the line-drawing set (tmux marks them with SO and SI) are given as
 # the Unicode line they show.
 import re, sys, unicodedata
@@ -45,10 +46,12 @@ for number, line in enumerate(lines[:row], 1):
                 p = int(params[k] or 0)
                 if p == 0:
                     fg, bg, flags = "-", "-", set()
-                elif p in (1, 4, 5, 7):
-                    flags.add({1: "b", 4: "u", 5: "k", 7: "r"}[p])
-                elif p in (22, 24, 25, 27):
-                    flags.discard({22: "b", 24: "u", 25: "k", 27: "r"}[p])
+                elif p in (1, 2, 3, 4, 5, 7):
+                    flags.add({1: "b", 2: "d", 3: "i", 4: "u", 5: "k", 7: "r"}[p])
+                elif p == 22:
+                    flags -= {"b", "d"}
+                elif p in (23, 24, 25, 27):
+                    flags.discard({23: "i", 24: "u", 25: "k", 27: "r"}[p])
                 elif 30 <= p <= 37 or 90 <= p <= 97:
                     fg = str(p)
                 elif p == 39:
