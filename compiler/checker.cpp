@@ -1,6 +1,7 @@
 #include "compiler/checker.h"
 
 #include "compiler/checker_internal.h"
+#include "format/link_scan.h"
 #include "format/markup.h"
 
 #include <cstdio>
@@ -50,18 +51,12 @@ static int check_header(const char *line)
     return 1;
 }
 
-// Characters from p up to the first quote or tilde, or up to the end of the
-// string (its line feed counted) when there is neither.
-static int span_to_mark(const char *p)
-{
-    return static_cast<int>(std::strcspn(p, "\"~"));
-}
-
 int check_line(const char *line)
 {
     ++checker.line_number;
-    const char *line_feed = std::strchr(line, '\n');
-    int count = static_cast<int>(line_feed ? line_feed - line : std::strlen(line));
+    const char *end = line + std::strlen(line);
+    const char *line_feed = static_cast<const char *>(std::memchr(line, markup_line_feed, static_cast<std::size_t>(end - line)));
+    int count = static_cast<int>((line_feed ? line_feed : end) - line);
 
     if (line[0] == markup_header)
         return check_header(line);
@@ -69,61 +64,51 @@ int check_line(const char *line)
     const char *scan = line;
     while (*scan != '\0' && *scan != '\n') {
         bool fault = false;
-        const char *quote = nullptr;
-        const char *link = std::strchr(scan, markup_link);
         const char *next = nullptr; // where the scan goes on; none ends it
-        if (link) {
-            // The first quote anywhere after the tilde opens this link's shown
-            // text, even one beyond the closing tilde.
-            quote = std::strchr(link + 1, markup_quote);
-            ++link;
+        // The first quote anywhere after the tilde opens the link's shown
+        // text, even one beyond the closing tilde (format/link_scan.h).
+        link_marks<char> link = link_scan(scan, end);
+        if (link.tilde) {
             --count;
-            if (!std::strchr(link, markup_link)) {
+            if (!link.plain_tilde) {
                 syntax_error("No Ending '~' In Keyword");
                 fault = true;
             }
-            if (span_to_mark(link) > markup_keyword_max) {
+            if (link.keyword_mark - link.keyword > markup_keyword_max) {
                 syntax_error("Keyword Too Long");
                 fault = true;
             }
             if (!fault) {
-                while (*link != markup_quote && *link != markup_link) {
-                    unsigned char c = static_cast<unsigned char>(*link);
+                for (const char *k = link.keyword; k < link.keyword_mark; ++k) {
+                    unsigned char c = static_cast<unsigned char>(*k);
                     // A blank before the opening quote is let through, so that
                     // ~KEY "text"~ passes; one before a letter or digit is not.
-                    if (markup_is_space(c) &&
-                        (!quote || markup_is_alnum(static_cast<unsigned char>(link[1])))) {
+                    if (markup_is_space(c) && (!link.quote || markup_is_alnum(static_cast<unsigned char>(k[1])))) {
                         syntax_error("No Spaces Allowed In Keyword");
                         fault = true;
                         break;
                     }
                     --count;
-                    ++link;
                 }
                 --count;
-                ++link;
             }
-            if (quote) {
-                ++quote;
-                const char *closing = std::strchr(quote, markup_quote);
-                if (!closing) {
-                    if (*quote == markup_link || *quote == ' ')
+            if (link.quote) {
+                const char *shown = link.quote + 1;
+                if (!link.closing_quote) {
+                    if (shown < end && (*shown == markup_link || *shown == ' '))
                         syntax_error("No Begining '\"' In String Constant");
                     else
                         syntax_error("No Ending '\"' In String Constant");
                     fault = true;
-                } else if (closing - quote > markup_shown_text_max) {
+                } else if (link.closing_quote - shown > markup_shown_text_max) {
                     syntax_error("String Constant Too Long");
                     fault = true;
                 } else {
-                    quote = closing + 1;
-                    while (*quote != '\0' && *quote != markup_link) {
+                    // What stands between the closing quote and the closing tilde is not counted.
+                    const char *after_quote = link.closing_quote + 1;
+                    count -= static_cast<int>((link.closing_tilde ? link.closing_tilde : end) - after_quote);
+                    if (link.closing_tilde) {
                         --count;
-                        ++quote;
-                    }
-                    if (*quote == markup_link) {
-                        --count;
-                        ++quote;
                     } else if (!fault) {
                         // A plain link followed by a quotation: the link never
                         // ends, and the viewer cannot show the line.
@@ -134,7 +119,7 @@ int check_line(const char *line)
                 }
             }
             if (!fault)
-                next = quote ? quote : link;
+                next = link.quote ? link.closing_tilde + 1 : link.keyword_mark + 1;
         }
         bool last_step = !next || *next == '\0' || *next == '\n';
         if (last_step && count > markup_counted_max) {

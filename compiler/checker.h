@@ -2,7 +2,8 @@
 // check_line in source order, which prints each markup fault with the line's
 // number. It keeps the line number and the name of the last accepted topic
 // header for its messages; nothing else survives a call. Tests read those
-// two through compiler/checker_internal.h.
+// two through compiler/checker_internal.h. Links are found by the one link
+// scanner (format/link_scan.h); the faults and their order are the checker's.
 #pragma once
 
 namespace qs {

@@ -1,7 +1,8 @@
 #include "compiler/source.h"
 
+#include "format/cp437.h"
 #include "format/markup.h"
-#include "screen/term_writer.h"
+#include "format/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,39 +27,6 @@ static void start_decoding(source_file *source)
     source->pending_length = 0;
 }
 
-// The UTF-8 character at p, n bytes there: its length in bytes, with
-// *code_point set; 0 when the n bytes are only the start of a character; -1
-// when they are not UTF-8 (overlong forms and surrogates included).
-static int utf8_character(const unsigned char *p, std::size_t n, uint32_t *code_point)
-{
-    unsigned char c = p[0];
-    int length;
-    uint32_t value, least;
-    if (c < 0x80) {
-        *code_point = c;
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        length = 2, value = c & 0x1Fu, least = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3, value = c & 0x0Fu, least = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4, value = c & 0x07u, least = 0x10000;
-    } else {
-        return -1;
-    }
-    for (int i = 1; i < length; ++i) {
-        if (static_cast<std::size_t>(i) >= n)
-            return 0;
-        if ((p[i] & 0xC0) != 0x80)
-            return -1;
-        value = (value << 6) | (p[i] & 0x3Fu);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return -1;
-    *code_point = value;
-    return length;
-}
-
 // Reads the n bytes at bytes as UTF-8, noting in *multi_byte a character of
 // more than one byte; last: nothing follows them. Returns how many bytes were
 // read (a character cut by the end waits for the next ones), or -1 when they
@@ -77,14 +45,13 @@ static long scan_utf8(const unsigned char *bytes, std::size_t n, bool last, bool
             ++i;
             continue;
         }
-        uint32_t code_point;
-        int length = utf8_character(bytes + i, n - i, &code_point);
-        if (length < 0 || (length == 0 && last))
-            return -1;
-        if (length == 0)
+        utf8_step step = utf8_decode(bytes + i, n - i);
+        if (step.status == utf8_status::incomplete && !last)
             break;
+        if (step.status != utf8_status::complete)
+            return -1;
         *multi_byte = true;
-        i += static_cast<std::size_t>(length);
+        i += step.length;
     }
     return static_cast<long>(i);
 }
@@ -341,26 +308,6 @@ bool source_rewind(source_file *source)
     return true;
 }
 
-// Characters stored as other bytes: those code page 437 lacks that have a
-// close stand-in, and the glyphs of control bytes that the source reading or
-// the viewer takes for something else (white space, a line end, a carriage
-// return, the end of the source). docs/man/quillscope.5 lists them.
-struct stand_in {
-    uint32_t code_point;
-    char text[4];
-};
-static const stand_in stand_ins[] = {
-    {0x2000, " "}, {0x2001, " "}, {0x2002, " "}, {0x2003, " "}, {0x2004, " "}, {0x2005, " "},
-    {0x2006, " "}, {0x2007, " "}, {0x2008, " "}, {0x2009, " "}, {0x200A, " "}, {0x202F, "\xFF"},
-    {0x2010, "-"}, {0x2011, "-"}, {0x2012, "-"}, {0x2013, "-"}, {0x2014, "-"}, {0x2015, "-"},
-    {0x2212, "-"}, {0x2018, "'"}, {0x2019, "'"}, {0x201A, "'"}, {0x201B, "'"}, {0x2032, "'"},
-    {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""}, {0x2026, "..."},
-    {0x25CB, "o"},    // white circle, byte 9 (tab)
-    {0x25D9, "\x08"}, // inverse white circle, byte 10 (line feed): the inverse bullet
-    {0x266A, "\x0E"}, // eighth note, byte 13 (carriage return): the beamed notes
-    {0x2192, "\x10"}, // right arrow, byte 26 (Ctrl-Z): the right-pointing pointer
-};
-
 bool source_glyph_kept(uint8_t c)
 {
     return !(markup_is_space(c) || c == markup_end_of_file || c == 0);
@@ -370,20 +317,18 @@ bool source_glyph_kept(uint8_t c)
 // UTF-8 form) and returns their count; tells source->unmapped of a '?'.
 static std::size_t store_character(source_file *source, uint32_t u, unsigned char *to)
 {
-    int glyph = term_cp437_byte(u);
+    int glyph = cp437_byte(u);
     if (glyph > 0 && source_glyph_kept(static_cast<uint8_t>(glyph))) {
         *to = static_cast<uint8_t>(glyph);
         return 1;
     }
-    for (const stand_in &s : stand_ins) {
-        if (s.code_point != u)
-            continue;
-        std::size_t length = std::strlen(s.text);
-        std::memcpy(to, s.text, length);
+    if (const cp437_stand_in *s = cp437_find_stand_in(u)) {
+        std::size_t length = std::strlen(s->text);
+        std::memcpy(to, s->text, length);
         // A double quote after a tilde could open or close a link's shown
         // text; a full stop that begins a line, or a piece of a long line
         // as the checker reads it, would begin a topic.
-        if (s.text[0] == markup_quote && source->tilde_seen)
+        if (s->text[0] == markup_quote && source->tilde_seen)
             *to = '\'';
         for (std::size_t k = 0; k < length; ++k)
             if (to[k] == markup_header && (source->column + k) % markup_line_read == 0)
@@ -406,17 +351,20 @@ static std::size_t decode_utf8(source_file *source, unsigned char *begin, std::s
     std::size_t i = 0;
     while (i < n) {
         uint32_t u = begin[i];
-        int length = u < 0x80 ? 1 : utf8_character(begin + i, n - i, &u);
-        if (length == 0 && !last) {
-            source->pending_length = static_cast<uint8_t>(n - i);
-            std::memcpy(source->pending, begin + i, n - i);
-            break;
+        std::size_t length = 1;
+        if (u >= 0x80) {
+            utf8_step step = utf8_decode(begin + i, n - i);
+            if (step.status == utf8_status::incomplete && !last) {
+                source->pending_length = static_cast<uint8_t>(n - i);
+                std::memcpy(source->pending, begin + i, n - i);
+                break;
+            }
+            if (step.status == utf8_status::complete)
+                u = step.code_point, length = step.length;
+            else
+                u = 0xFFFFFFFF; // not UTF-8: the byte as it stands
         }
-        if (length <= 0) {
-            length = 1;
-            u = 0xFFFFFFFF; // not UTF-8: the byte as it stands
-        }
-        i += static_cast<std::size_t>(length);
+        i += length;
         bool first = source->at_start;
         source->at_start = false;
         std::size_t stored = 1;

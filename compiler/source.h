@@ -1,7 +1,8 @@
 // The help source, read as a DOS text file through a large buffer: every
 // carriage return is dropped and a Ctrl-Z byte ends the source, so CR LF
 // sources read exactly like LF sources. A source in UTF-8 is read as code
-// page 437 bytes, one byte a character (see source_open). Reads are either
+// page 437 bytes, one byte a character (see source_open; the decoding is
+// format/utf8.h's, the bytes and stand-ins format/cp437.h's). Reads are either
 // bytes or lines of at most 79 characters (the line feed included).
 #pragma once
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include "compiler/warnings.h"
 
+#include "format/link_scan.h"
 #include "format/markup.h"
 
 #include <algorithm>
@@ -119,37 +120,19 @@ static void read_links(const char *line, std::size_t length, uint32_t line_numbe
     const char *end = line + length;
     const char *rest = line;
     for (;;) {
-        auto find = [end](const char *from, char c) {
-            return static_cast<const char *>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
-        };
-        const char *tilde = find(rest, markup_link);
-        if (!tilde)
-            return;
-        const char *keyword = tilde + 1;
-        const char *quote = find(keyword, markup_quote);
-        const char *closing_tilde = find(keyword, markup_link);
-        const char *keyword_end, *shown_end, *after;
-        if (quote) {
-            shown_end = find(quote + 1, markup_quote);
-            after = shown_end ? find(shown_end + 1, markup_link) : nullptr;
-            keyword_end = keyword;
-            while (keyword_end < end && *keyword_end != markup_quote &&
-                   !markup_is_space(static_cast<unsigned char>(*keyword_end)))
-                ++keyword_end;
-        } else {
-            shown_end = after = keyword_end = closing_tilde;
-        }
-        if (!shown_end || !after)
-            return; // the viewer draws the rest as it stands
-        std::size_t keyword_length = static_cast<std::size_t>(keyword_end - keyword);
-        if (quote && closing_tilde && closing_tilde < quote) {
-            add_warning(line_number, plain_link_quote, keyword, static_cast<std::size_t>(closing_tilde - keyword), 0);
+        link_marks<char> link = link_scan(rest, end);
+        if (link.state != link_state::complete)
+            return; // no link, or the viewer draws the rest as it stands
+        std::size_t keyword_length = static_cast<std::size_t>(link.keyword_end - link.keyword);
+        if (link.quote_after_plain_link()) {
+            add_warning(line_number, plain_link_quote, link.keyword,
+                        static_cast<std::size_t>(link.plain_tilde - link.keyword), 0);
         } else if (keyword_length == 0) {
             add_warning(line_number, link_empty, nullptr, 0, 0);
-        } else if (keyword_length > markup_name_max || !state.topics.count(upper_name(keyword, keyword_length))) {
-            add_warning(line_number, link_undefined, keyword, keyword_length, 0); // the name may still come
+        } else if (keyword_length > markup_name_max || !state.topics.count(upper_name(link.keyword, keyword_length))) {
+            add_warning(line_number, link_undefined, link.keyword, keyword_length, 0); // the name may still come
         }
-        rest = after + 1;
+        rest = link.closing_tilde + 1;
     }
 }
 

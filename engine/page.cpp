@@ -11,6 +11,7 @@
 #include "engine/page_internal.h"
 #include "engine/reader.h"
 #include "format/alloc.h"
+#include "format/link_scan.h"
 #include "format/markup.h"
 #include "screen/console.h"
 #include "screen/keys.h"
@@ -129,37 +130,16 @@ static void write_range(const char *begin, const char *end)
 
 bool help_next_link(const char *rest, help_link_span *link)
 {
-    const char *end = rest + std::strlen(rest);
-    const char *tilde = std::strchr(rest, markup_link);
-    if (!tilde)
-        return false;
-    const char *link_text = tilde + 1;
-    const char *quote = std::strchr(link_text, markup_quote);
-    const char *shown, *shown_end, *keyword_end, *after;
-    if (quote) {
-        // The first quote after the tilde opens the shown text, wherever it stands.
-        shown = quote + 1;
-        shown_end = std::strchr(shown, markup_quote);
-        after = shown_end ? std::strchr(shown_end + 1, markup_link) : nullptr;
-        keyword_end = link_text;
-        while (keyword_end < end && *keyword_end != markup_quote &&
-               !markup_is_space(static_cast<unsigned char>(*keyword_end)))
-            ++keyword_end;
-    } else {
-        shown = link_text;
-        shown_end = std::strchr(link_text, markup_link);
-        after = shown_end;
-        keyword_end = shown_end;
-    }
-    if (!shown_end || !after)
-        return false; // damaged markup: the rest is drawn as it stands
-    std::size_t shown_length = static_cast<std::size_t>(shown_end - shown);
-    link->tilde = tilde;
-    link->keyword = link_text;
-    link->keyword_length = static_cast<std::size_t>(keyword_end - link_text);
-    link->shown = shown;
+    link_marks<char> marks = link_scan(rest, rest + std::strlen(rest));
+    if (marks.state != link_state::complete)
+        return false; // no link, or damaged markup: the rest is drawn as it stands
+    std::size_t shown_length = static_cast<std::size_t>(marks.shown_end - marks.shown);
+    link->tilde = marks.tilde;
+    link->keyword = marks.keyword;
+    link->keyword_length = static_cast<std::size_t>(marks.keyword_end - marks.keyword);
+    link->shown = marks.shown;
     link->shown_length = shown_length > shown_room ? shown_room : shown_length;
-    link->rest = after + 1;
+    link->rest = marks.closing_tilde + 1;
     return true;
 }
 

@@ -8,9 +8,10 @@
 
 namespace qs {
 
-// The first link of a line as the viewer reads it (the rule of the first
-// quote included): where its tilde stands, its keyword, its shown text (cut
-// to what the viewer shows) and where the rest of the line begins.
+// The first link of a line as the viewer reads it (format/link_scan.h, the
+// rule of the first quote included): where its tilde stands, its keyword,
+// its shown text (cut to what the viewer shows) and where the rest of the
+// line begins.
 struct help_link_span {
     const char *tilde;
     const char *keyword;

@@ -1,6 +1,7 @@
 // The help source markup: the characters that carry it, the limits that the
 // checker enforces and the viewer relies on, and the character classes the
 // checker and the compiler use (fixed ASCII classes, never the C locale's).
+// Links are read by format/link_scan.h.
 #pragma once
 
 namespace qs {

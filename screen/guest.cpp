@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "format/cp437.h"
 #include "screen/console.h"
 #include "screen/console_backend.h"
 #include "screen/placement.h"
@@ -77,7 +78,7 @@ void guest_stand_in(term_host_cell *cell)
         character = ' ';
     else if (u > 0x20 && u < 0x7F)
         character = static_cast<uint8_t>(u);
-    else if (int c = term_cp437_byte(u); c > 0)
+    else if (int c = cp437_byte(u); c > 0)
         character = static_cast<uint8_t>(c);
     int foreground = pc_color_of(cell->foreground_kind, cell->foreground, 7);
     int background = pc_color_of(cell->background_kind, cell->background, 0);

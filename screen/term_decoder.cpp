@@ -2,7 +2,8 @@
 // console to PC keys, and xterm mouse reports (SGR and the older encoding).
 #include "screen/term_decoder.h"
 
-#include "screen/term_writer.h"
+#include "format/cp437.h"
+#include "format/utf8.h"
 
 namespace qs {
 
@@ -366,25 +367,25 @@ static std::size_t decode_escape(const uint8_t *bytes, std::size_t length, bool 
 }
 
 // A UTF-8 character typed in a UTF-8 terminal: its code page 437 byte when
-// there is one, else nothing.
+// there is one, else nothing. A cut character waits for its other bytes
+// unless the input is complete; a byte that cannot continue it is decoded
+// anew. Overlong forms are looked up as the value they spell.
 static std::size_t decode_utf8(const uint8_t *bytes, std::size_t length, bool complete, term_input *input)
 {
-    uint8_t lead = bytes[0];
-    std::size_t need = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
-    if (need == 0 || lead > 0xF4)
-        return ignored(input, 1);
-    uint32_t code = lead & (0x7F >> need);
-    for (std::size_t i = 1; i < need; ++i) {
-        if (i >= length)
-            return complete ? ignored(input, i) : 0;
-        if ((bytes[i] & 0xC0) != 0x80)
-            return ignored(input, i);
-        code = (code << 6) | (bytes[i] & 0x3F);
+    utf8_step step = utf8_decode(bytes, length);
+    switch (step.status) {
+    case utf8_status::incomplete:
+        return complete ? ignored(input, step.length) : 0;
+    case utf8_status::invalid:
+        return ignored(input, step.length);
+    case utf8_status::complete:
+    case utf8_status::bad_value:
+        break;
     }
-    int c = term_cp437_byte(code);
+    int c = cp437_byte(step.code_point);
     if (c >= 128)
-        return take(input, term_input_key, c, need);
-    return ignored(input, need);
+        return take(input, term_input_key, c, step.length);
+    return ignored(input, step.length);
 }
 
 size_t term_decode(const uint8_t *bytes, size_t length, bool complete, bool utf8, term_input *input)

@@ -1,5 +1,7 @@
 // The key decoder: bytes from the terminal to PC keys and mouse reports. A pure
 // function over bytes; the tty module feeds it whatever it has read so far.
+// Characters typed in UTF-8 are decoded by format/utf8.h and become their
+// code page 437 bytes (format/cp437.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

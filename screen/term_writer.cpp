@@ -3,10 +3,11 @@
 #include "screen/term_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "format/cp437.h"
+#include "format/utf8.h"
 #include "screen/console.h"
 #include "screen/placement.h"
 #include "screen/term_caps.h"
@@ -50,29 +51,6 @@ constexpr int rgb_color = 0x1000000;
 
 writer_state writer;
 
-// Code page 437 in Unicode; 0 is shown as a blank.
-const uint16_t cp437[256] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A,
-    0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190,
-    0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029,
-    0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
-    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045,
-    0x0046, 0x0047, 0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053,
-    0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F, 0x0060, 0x0061,
-    0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, 0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
-    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077, 0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D,
-    0x007E, 0x2302, 0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561,
-    0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C,
-    0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564,
-    0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
-    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
-    0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
 // ASCII look-alikes for terminals without UTF-8: 0 to 31 and 127 ...
 const char low_ascii[33] = " oo*****#o#oodd*><|!PS_|^v><L-^v";
 // ... and 128 to 255; '\1' marks the frames and shades drawn from the
@@ -95,60 +73,13 @@ const int lightness[8] = {0, 1, 4, 5, 2, 3, 4, 7};
 
 } // namespace
 
-uint32_t term_cp437_unicode(uint8_t c) { return cp437[c]; }
-
 uint32_t term_pc_rgb(int color) { return pc_rgb[color & 15]; }
-
-int term_cp437_byte(uint32_t u)
-{
-    // Bytes 1 to 255 by code point, built once from the table above (whose
-    // code points are all different but for byte 0, a space like byte 32).
-    struct glyph_byte {
-        uint32_t code_point;
-        uint8_t byte;
-    };
-    static const std::array<glyph_byte, 255> by_code_point = [] {
-        std::array<glyph_byte, 255> built{};
-        for (int c = 1; c < 256; ++c)
-            built[c - 1] = {cp437[c], static_cast<uint8_t>(c)};
-        std::sort(built.begin(), built.end(),
-                  [](const glyph_byte &a, const glyph_byte &b) { return a.code_point < b.code_point; });
-        return built;
-    }();
-    auto found = std::lower_bound(by_code_point.begin(), by_code_point.end(), u,
-                                  [](const glyph_byte &g, uint32_t code_point) { return g.code_point < code_point; });
-    return found != by_code_point.end() && found->code_point == u ? found->byte : -1;
-}
-
-int term_utf8(uint32_t u, char *bytes)
-{
-    if (u < 0x80) {
-        bytes[0] = static_cast<char>(u);
-        return 1;
-    }
-    if (u < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (u >> 6));
-        bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
-        return 2;
-    }
-    if (u < 0x10000) {
-        bytes[0] = static_cast<char>(0xE0 | (u >> 12));
-        bytes[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
-        return 3;
-    }
-    bytes[0] = static_cast<char>(0xF0 | (u >> 18));
-    bytes[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    bytes[3] = static_cast<char>(0x80 | (u & 0x3F));
-    return 4;
-}
 
 int term_glyph(uint8_t c, bool utf8, char *bytes, bool *line_drawing)
 {
     *line_drawing = false;
     if (utf8)
-        return term_utf8(cp437[c], bytes);
+        return utf8_encode(cp437_unicode(c), bytes);
     if (c < 32)
         bytes[0] = low_ascii[c];
     else if (c == 127)
@@ -407,7 +338,7 @@ static int put_host(const term_host_cell &h, uint32_t key, std::string &out)
     bool line_drawing = false;
     bool cut = (key & host_cut) || h.width == 0;
     if (!cut && writer.caps.utf8 && printable(h.code_point))
-        length = term_utf8(h.code_point, glyph);
+        length = utf8_encode(h.code_point, glyph);
     else if (!cut)
         length = term_glyph(h.character, writer.caps.utf8, glyph, &line_drawing);
     select_line_drawing(line_drawing, out);

@@ -1,7 +1,8 @@
 // The terminal writer: turns the 80 x 25 screen memory into the escape
 // sequences that make a terminal show it. It keeps what the terminal shows and
 // sends only the cells that differ; every byte of a cell becomes its code page
-// 437 glyph, so nothing in screen memory reaches the terminal raw.
+// 437 glyph (format/cp437.h), so nothing in screen memory reaches the terminal
+// raw.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,11 +28,6 @@ void term_writer_forget();
 void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape, int width, int height,
                       std::string &out);
 
-// The Unicode character that shows code page 437 byte c (0 to 255).
-uint32_t term_cp437_unicode(uint8_t c);
-// The code page 437 byte (1 to 255) whose glyph is code point u, or -1 when
-// code page 437 has none. A space is byte 32, never byte 0.
-int term_cp437_byte(uint32_t u);
 // The colour a VGA shows for PC colour color (0 to 15; higher bits are
 // ignored) as 0xRRGGBB.
 uint32_t term_pc_rgb(int color);
@@ -39,9 +35,6 @@ uint32_t term_pc_rgb(int color);
 // terminal without UTF-8 an ASCII look-alike or, with *line_drawing set, a
 // character of the terminal's line-drawing set. Returns the byte count.
 int term_glyph(uint8_t c, bool utf8, char *bytes, bool *line_drawing);
-// Appends the UTF-8 encoding of code point u (below 0x110000) to bytes;
-// returns the byte count (1 to 4).
-int term_utf8(uint32_t u, char *bytes);
 // True when cursor_shape hides the cursor (0x2000 bit, or first line below
 // the last).
 bool term_cursor_hidden(int cursor_shape);

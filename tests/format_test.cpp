@@ -1,11 +1,15 @@
 // The help file format: LZW code streams to the byte, the slot probe, and the
-// compiler's topic index written as the file's header.
+// compiler's topic index written as the file's header; the characters beneath
+// it: the link scanner, the UTF-8 codec and code page 437.
 #include "format/alloc.h"
+#include "format/cp437.h"
+#include "format/link_scan.h"
 #include "format/lzw.h"
 #include "format/lzw_internal.h"
 #include "format/markup.h"
 #include "format/topic_index.h"
 #include "lzw_probe.h"
+#include "format/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -551,5 +555,293 @@ TEST(Markup, CharacterClassesIgnoreTheLocale)
         bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         EXPECT_EQ(markup_is_space(c), space) << c;
         EXPECT_EQ(markup_is_alnum(c), alnum) << c;
+    }
+}
+
+// ---- The link scanner ----
+
+// Where each mark of a scan stands, as offsets into the line (-1: none).
+struct link_offsets {
+    link_state state;
+    int tilde, keyword_mark, keyword_end, quote, closing_quote, plain_tilde, closing_tilde, shown, shown_end;
+    bool quote_after_plain_link;
+};
+
+template <class Char>
+static link_offsets offsets_of(const Char *line, const link_marks<Char> &m)
+{
+    auto at = [line](const Char *p) { return p ? static_cast<int>(p - line) : -1; };
+    return {m.state,         at(m.tilde),         at(m.keyword_mark), at(m.keyword_end),
+            at(m.quote),     at(m.closing_quote), at(m.plain_tilde),  at(m.closing_tilde),
+            at(m.shown),     at(m.shown_end),     m.quote_after_plain_link()};
+}
+
+static std::string describe(const link_offsets &o)
+{
+    return "state " + std::to_string(static_cast<int>(o.state)) + " tilde " + std::to_string(o.tilde) + " mark " +
+           std::to_string(o.keyword_mark) + " keyword end " + std::to_string(o.keyword_end) + " quote " +
+           std::to_string(o.quote) + " closing quote " + std::to_string(o.closing_quote) + " plain tilde " +
+           std::to_string(o.plain_tilde) + " closing tilde " + std::to_string(o.closing_tilde) + " shown " +
+           std::to_string(o.shown) + "-" + std::to_string(o.shown_end) +
+           (o.quote_after_plain_link ? " quote after plain link" : "");
+}
+
+TEST(LinkScan, MarksOfTheFirstLink)
+{
+    using enum link_state;
+    const int n = -1;
+    struct {
+        std::string line;
+        link_offsets expected;
+    } cases[] = {
+        {"no link here", {none, n, n, n, n, n, n, n, n, n, false}},
+        {"", {none, n, n, n, n, n, n, n, n, n, false}},
+        // Plain links: the keyword is the shown text.
+        {"see ~KEY~ now", {complete, 4, 8, 8, n, n, 8, 8, 5, 8, false}},
+        {"~~", {complete, 0, 1, 1, n, n, 1, 1, 1, 1, false}},
+        {"~A~B~", {complete, 0, 2, 2, n, n, 2, 2, 1, 2, false}},
+        // Shown texts; a blank before the quote ends the viewer's keyword.
+        {"~KEY\"text\"~", {complete, 0, 4, 4, 4, 9, 10, 10, 5, 9, false}},
+        {"~KEY \"text\"~", {complete, 0, 5, 4, 5, 10, 11, 11, 6, 10, false}},
+        {"~A\tB\"x\"~", {complete, 0, 4, 2, 4, 6, 7, 7, 5, 6, false}},
+        {"~K\"\"~", {complete, 0, 2, 2, 2, 3, 4, 4, 3, 3, false}},
+        // A tilde in a shown text is text; the link closes after the quote.
+        {"x~A\"a~b\"~y", {complete, 1, 3, 3, 3, 7, 5, 8, 4, 7, false}},
+        // What stands between the closing quote and the closing tilde.
+        {"~K\"t\" junk~", {complete, 0, 2, 2, 2, 4, 10, 10, 3, 4, false}},
+        // Missing marks.
+        {"~KEY", {no_closing_tilde, 0, 4, 4, n, n, n, n, 1, n, false}},
+        {"a ~", {no_closing_tilde, 2, 3, 3, n, n, n, n, 3, n, false}},
+        {"~KEY\"text", {no_closing_quote, 0, 4, 4, 4, n, n, n, 5, n, false}},
+        {"~KEY\"text\"", {no_closing_tilde, 0, 4, 4, 4, 9, n, n, 5, 9, false}},
+        {"~KEY\"te~xt", {no_closing_quote, 0, 4, 4, 4, n, 7, n, 5, n, false}},
+        // The rule of the first quote: a quote after a plain link's tilde
+        // opens its shown text; the viewer's keyword runs on to a blank.
+        {"~A~ \"q\"", {no_closing_tilde, 0, 2, 3, 4, 6, 2, n, 5, 6, true}},
+        {"~A~ \"q\"~", {complete, 0, 2, 3, 4, 6, 2, 7, 5, 6, true}},
+        {"~A~B\"q\"~", {complete, 0, 2, 4, 4, 6, 2, 7, 5, 6, true}},
+        {"~A~ x \"q\" ~B~", {complete, 0, 2, 3, 6, 8, 2, 10, 7, 8, true}},
+        // A zero byte is a character like any other.
+        {std::string("~A\0B~", 5), {complete, 0, 4, 4, n, n, 4, 4, 1, 4, false}},
+        {std::string("~\0\"x\"~", 6), {complete, 0, 2, 2, 2, 4, 5, 5, 3, 4, false}},
+    };
+    for (const auto &c : cases) {
+        const char *line = c.line.data();
+        link_offsets got = offsets_of(line, link_scan(line, line + c.line.size()));
+        EXPECT_EQ(describe(got), describe(c.expected)) << "line: " << c.line;
+        // Code points scan as bytes do.
+        std::u32string wide(c.line.begin(), c.line.end());
+        link_offsets wide_got = offsets_of(wide.data(), link_scan(wide.data(), wide.data() + wide.size()));
+        EXPECT_EQ(describe(wide_got), describe(c.expected)) << "line (code points): " << c.line;
+    }
+}
+
+TEST(LinkScan, LinkAfterLinkAndTheRangeEnd)
+{
+    // (A plain link before this quoted one would take its quote: see above.)
+    std::string line = "a ~D\"e\"~ c ~B~ f ~G";
+    const char *p = line.data(), *end = p + line.size();
+    std::vector<std::string> shown;
+    link_marks<char> link;
+    while ((link = link_scan(p, end)).state == link_state::complete) {
+        shown.emplace_back(link.shown, link.shown_end);
+        p = link.closing_tilde + 1;
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"e", "B"}));
+    EXPECT_EQ(link.state, link_state::no_closing_tilde);
+    EXPECT_EQ(link.tilde, line.data() + line.size() - 2);
+    // Nothing past the end of the range is read.
+    std::string cut = "~A~";
+    EXPECT_EQ(link_scan(cut.data(), cut.data() + 2).state, link_state::no_closing_tilde);
+    EXPECT_EQ(link_scan(cut.data(), cut.data()).state, link_state::none);
+    std::string quoted = "~A\"b\"~";
+    EXPECT_EQ(link_scan(quoted.data(), quoted.data() + 4).state, link_state::no_closing_quote);
+    EXPECT_EQ(link_scan(quoted.data(), quoted.data() + 5).state, link_state::no_closing_tilde);
+}
+
+// ---- The UTF-8 codec ----
+
+struct utf8_case {
+    std::string bytes;
+    utf8_status status;
+    int length;
+    uint32_t code_point; // complete and bad_value
+};
+
+static const utf8_case utf8_cases[] = {
+    {"A", utf8_status::complete, 1, 0x41},
+    {std::string(1, '\0'), utf8_status::complete, 1, 0},
+    {"\x7F", utf8_status::complete, 1, 0x7F},
+    {"\xC2\x80", utf8_status::complete, 2, 0x80},
+    {"\xC3\xA9", utf8_status::complete, 2, 0xE9},
+    {"\xDF\xBF", utf8_status::complete, 2, 0x7FF},
+    {"\xE0\xA0\x80", utf8_status::complete, 3, 0x800},
+    {"\xE2\x82\xAC", utf8_status::complete, 3, 0x20AC},
+    {"\xED\x9F\xBF", utf8_status::complete, 3, 0xD7FF},
+    {"\xEE\x80\x80", utf8_status::complete, 3, 0xE000},
+    {"\xEF\xBB\xBF", utf8_status::complete, 3, 0xFEFF},
+    {"\xF0\x90\x80\x80", utf8_status::complete, 4, 0x10000},
+    {"\xF0\x9F\x98\x80", utf8_status::complete, 4, 0x1F600},
+    {"\xF4\x8F\xBF\xBF", utf8_status::complete, 4, 0x10FFFF},
+    // Bytes that cannot begin a character.
+    {"\x80", utf8_status::invalid, 1, 0},
+    {"\xBF", utf8_status::invalid, 1, 0},
+    {"\xC0\xAF", utf8_status::invalid, 1, 0},
+    {"\xC1\xBF", utf8_status::invalid, 1, 0},
+    {"\xF5\x80\x80\x80", utf8_status::invalid, 1, 0},
+    {"\xFF", utf8_status::invalid, 1, 0},
+    // A byte that cannot continue: the bytes before it.
+    {"\xC3" "A", utf8_status::invalid, 1, 0},
+    {"\xE2\x41", utf8_status::invalid, 1, 0},
+    {"\xE2\x82\x41", utf8_status::invalid, 2, 0},
+    {"\xE2\x82\xC3\xA9", utf8_status::invalid, 2, 0},
+    {"\xF0\x9F\x98\x41", utf8_status::invalid, 3, 0},
+    {"\xF0\x9F\x98\xF0", utf8_status::invalid, 3, 0},
+    // Well formed, but overlong, a surrogate or beyond U+10FFFF.
+    {"\xE0\x80\xAF", utf8_status::bad_value, 3, 0x2F},
+    {"\xE0\x83\x87", utf8_status::bad_value, 3, 0xC7},
+    {"\xE0\x9F\xBF", utf8_status::bad_value, 3, 0x7FF},
+    {"\xF0\x80\x80\xAF", utf8_status::bad_value, 4, 0x2F},
+    {"\xF0\x8F\xBF\xBF", utf8_status::bad_value, 4, 0xFFFF},
+    {"\xED\xA0\x80", utf8_status::bad_value, 3, 0xD800},
+    {"\xED\xBF\xBF", utf8_status::bad_value, 3, 0xDFFF},
+    {"\xF4\x90\x80\x80", utf8_status::bad_value, 4, 0x110000},
+    // Cut by the end: every byte there fits so far (checked before the value).
+    {"\xC3", utf8_status::incomplete, 1, 0},
+    {"\xE2", utf8_status::incomplete, 1, 0},
+    {"\xE2\x82", utf8_status::incomplete, 2, 0},
+    {"\xE0\x80", utf8_status::incomplete, 2, 0},
+    {"\xED\xA0", utf8_status::incomplete, 2, 0},
+    {"\xF0\x9F\x98", utf8_status::incomplete, 3, 0},
+    {"\xF4\x90", utf8_status::incomplete, 2, 0},
+};
+
+static utf8_step decode(const std::string &bytes)
+{
+    return utf8_decode(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+}
+
+TEST(Utf8, DecodeStepSaysCompleteBadValueInvalidOrIncomplete)
+{
+    for (const utf8_case &c : utf8_cases) {
+        utf8_step step = decode(c.bytes);
+        EXPECT_EQ(step.status, c.status) << "case " << &c - utf8_cases;
+        EXPECT_EQ(step.length, c.length) << "case " << &c - utf8_cases;
+        if (c.status == utf8_status::complete || c.status == utf8_status::bad_value) {
+            EXPECT_EQ(step.code_point, c.code_point) << "case " << &c - utf8_cases;
+        }
+        // Bytes after the character change nothing but a cut.
+        if (c.status != utf8_status::incomplete) {
+            utf8_step more = decode(c.bytes + "\x80\x80\x80");
+            EXPECT_EQ(more.status, c.status) << "case " << &c - utf8_cases;
+            EXPECT_EQ(more.length, c.length) << "case " << &c - utf8_cases;
+        }
+    }
+}
+
+// Decodes bytes as a stream: each step on what has come so far, waiting for
+// more bytes while the step is incomplete, taking a character's length or an
+// invalid step's length. chunk: the bytes handed over at a time (0: all).
+static std::string decode_stream(const std::string &bytes, std::size_t chunk)
+{
+    std::string events, held;
+    auto step_all = [&](bool last) {
+        while (!held.empty()) {
+            utf8_step step = decode(held);
+            if (step.status == utf8_status::incomplete && !last)
+                return;
+            events += std::to_string(static_cast<int>(step.status)) + ":" + std::to_string(step.length) + ":" +
+                      std::to_string(step.status == utf8_status::complete ? step.code_point : 0) + " ";
+            held.erase(0, step.length);
+        }
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += chunk ? chunk : bytes.size()) {
+        held += bytes.substr(i, chunk ? chunk : bytes.size());
+        step_all(false);
+    }
+    step_all(true);
+    return events;
+}
+
+TEST(Utf8, StreamFedWholeOrByteByByteDecodesAlike)
+{
+    std::string all;
+    for (const utf8_case &c : utf8_cases)
+        all += c.bytes + "x";
+    all += "\xE2\x82"; // cut at the very end
+    std::string whole = decode_stream(all, 0);
+    EXPECT_EQ(decode_stream(all, 1), whole);
+    EXPECT_EQ(decode_stream(all, 2), whole);
+    EXPECT_EQ(decode_stream(all, 3), whole);
+    // Each case alone too, and its steps are those of the table.
+    for (const utf8_case &c : utf8_cases) {
+        std::string alone = decode_stream(c.bytes, 0);
+        EXPECT_EQ(decode_stream(c.bytes, 1), alone) << "case " << &c - utf8_cases;
+        std::string first = std::to_string(static_cast<int>(c.status)) + ":" + std::to_string(c.length) + ":" +
+                            std::to_string(c.status == utf8_status::complete ? c.code_point : 0) + " ";
+        EXPECT_EQ(alone.substr(0, first.size()), first) << "case " << &c - utf8_cases;
+    }
+}
+
+TEST(Utf8, EncodeRoundTripsEveryScalarValue)
+{
+    const std::string lengths[] = {"\x41", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    const uint32_t code_points[] = {0x41, 0xE9, 0x20AC, 0x1F600};
+    for (int i = 0; i < 4; ++i) {
+        char bytes[utf8_max_length];
+        int n = utf8_encode(code_points[i], bytes);
+        EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(n)), lengths[i]);
+    }
+    for (uint32_t u = 0; u < 0x110000; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF)
+            continue;
+        char bytes[utf8_max_length];
+        int n = utf8_encode(u, bytes);
+        int expected = u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
+        ASSERT_EQ(n, expected) << u;
+        utf8_step step = utf8_decode(reinterpret_cast<const unsigned char *>(bytes), static_cast<std::size_t>(n));
+        ASSERT_EQ(step.status, utf8_status::complete) << u;
+        ASSERT_EQ(step.length, n) << u;
+        ASSERT_EQ(step.code_point, u) << u;
+    }
+}
+
+// ---- Code page 437 ----
+
+TEST(Cp437, TableAndReverseLookupAgree)
+{
+    EXPECT_EQ(cp437_unicode(0), 0x20u);
+    EXPECT_EQ(cp437_unicode(1), 0x263Au);
+    EXPECT_EQ(cp437_unicode('A'), static_cast<uint32_t>('A'));
+    EXPECT_EQ(cp437_unicode(0x7F), 0x2302u);
+    EXPECT_EQ(cp437_unicode(0x80), 0xC7u);
+    EXPECT_EQ(cp437_unicode(0xB3), 0x2502u);
+    EXPECT_EQ(cp437_unicode(0xFF), 0xA0u);
+    for (int c = 1; c < 256; ++c)
+        EXPECT_EQ(cp437_byte(cp437_unicode(static_cast<uint8_t>(c))), c) << c;
+    EXPECT_EQ(cp437_byte(' '), ' '); // never byte 0
+    EXPECT_EQ(cp437_byte(0), -1);
+    EXPECT_EQ(cp437_byte(0x20AC), -1); // the euro sign
+    EXPECT_EQ(cp437_byte(0x110000), -1);
+}
+
+TEST(Cp437, StandInsAreForCharactersStoredAsOtherBytes)
+{
+    struct {
+        uint32_t code_point;
+        const char *text; // nullptr: none
+    } cases[] = {
+        {0x2013, "-"},     {0x2212, "-"},    {0x2026, "..."},  {0x2019, "'"},     {0x201C, "\""},
+        {0x2009, " "},     {0x202F, "\xFF"}, {0x25CB, "o"},    {0x25D9, "\x08"},  {0x266A, "\x0E"},
+        {0x2192, "\x10"},  {0x20AC, nullptr}, {0x2642, nullptr}, {'A', nullptr},  {0x00E9, nullptr},
+    };
+    for (const auto &c : cases) {
+        const cp437_stand_in *s = cp437_find_stand_in(c.code_point);
+        if (!c.text) {
+            EXPECT_EQ(s, nullptr) << c.code_point;
+            continue;
+        }
+        ASSERT_NE(s, nullptr) << c.code_point;
+        EXPECT_STREQ(s->text, c.text) << c.code_point;
     }
 }

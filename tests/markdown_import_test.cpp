@@ -233,3 +233,10 @@ TEST(MarkdownImport, CommandLine)
     EXPECT_EQ(read_file(out), run(qsimport + " " + md).output);
     std::filesystem::remove_all(dir);
 }
+
+TEST(MarkdownImport, HeadingRuleIsAsWideAsTheViewerShowsTheHeading)
+{
+    // A link shows its text, a tilde in it included (format/link_scan.h).
+    std::string source = convert({{"doc.md", "# A\n## [x~y](#a) z\n"}});
+    EXPECT_TRUE(has_lines(source, ".X_Y_Z\n~A\"x~y\"~ z\n─────\n")) << source;
+}

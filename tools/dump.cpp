@@ -11,10 +11,11 @@
 #include "compiler/source.h"
 #include "engine/page_internal.h"
 #include "engine/reader_internal.h"
+#include "format/cp437.h"
 #include "format/lzw.h"
 #include "format/markup.h"
 #include "format/topic_index.h"
-#include "screen/term_writer.h"
+#include "format/utf8.h"
 #include "tools/dump_topics.h"
 
 namespace qs {
@@ -281,9 +282,8 @@ static void put_glyphs(const char *begin, const char *end, bool utf8, std::FILE 
             std::fputc(c, out);
             continue;
         }
-        char bytes[4];
-        bool line_drawing;
-        std::fwrite(bytes, 1, static_cast<std::size_t>(term_glyph(c, true, bytes, &line_drawing)), out);
+        char bytes[utf8_max_length];
+        std::fwrite(bytes, 1, static_cast<std::size_t>(utf8_encode(cp437_unicode(c), bytes)), out);
     }
 }
 
@@ -442,8 +442,8 @@ static void put_utf8_source(const std::string &source, std::FILE *out)
             text += c;
             continue;
         }
-        char bytes[4];
-        text.append(bytes, static_cast<std::size_t>(term_utf8(term_cp437_unicode(b), bytes)));
+        char bytes[utf8_max_length];
+        text.append(bytes, static_cast<std::size_t>(utf8_encode(cp437_unicode(b), bytes)));
     }
     std::fwrite(text.data(), 1, text.size(), out);
 }

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "engine/help.h"
+#include "format/cp437.h"
 #include "format/markup.h"
-#include "screen/term_writer.h"
+#include "format/utf8.h"
+#include "screen/term_writer.h" // the VGA palette
 #include "tools/dump_topics.h"
 
 namespace qs {
@@ -100,8 +102,8 @@ static void put_text(std::string *out, const char *begin, const char *end)
             *out += "&#39;";
             break;
         default: {
-            char bytes[4];
-            out->append(bytes, static_cast<std::size_t>(term_utf8(term_cp437_unicode(c), bytes)));
+            char bytes[utf8_max_length];
+            out->append(bytes, static_cast<std::size_t>(utf8_encode(cp437_unicode(c), bytes)));
         }
         }
     }

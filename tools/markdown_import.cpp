@@ -1,6 +1,8 @@
 #include "tools/markdown_import.h"
 
+#include "format/link_scan.h"
 #include "format/markup.h"
+#include "format/utf8.h"
 
 #include <md4c.h>
 
@@ -81,51 +83,20 @@ struct document {
 void append_utf8(std::string &out, const text32 &s)
 {
     for (char32_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        char bytes[utf8_max_length];
+        out.append(bytes, static_cast<std::size_t>(utf8_encode(c, bytes)));
     }
 }
 
 // The UTF-8 sequence at p (n bytes there): its length with *c set, or 0 when
-// it is not UTF-8.
+// it is not UTF-8 (cut by the end included).
 int decode_one(const unsigned char *p, std::size_t n, char32_t *c)
 {
-    int length;
-    char32_t value, least;
-    if (p[0] < 0x80)
-        return *c = p[0], 1;
-    if (p[0] >= 0xC2 && p[0] <= 0xDF)
-        length = 2, value = p[0] & 0x1Fu, least = 0x80;
-    else if (p[0] >= 0xE0 && p[0] <= 0xEF)
-        length = 3, value = p[0] & 0x0Fu, least = 0x800;
-    else if (p[0] >= 0xF0 && p[0] <= 0xF4)
-        length = 4, value = p[0] & 0x07u, least = 0x10000;
-    else
+    utf8_step step = utf8_decode(p, n);
+    if (step.status != utf8_status::complete)
         return 0;
-    if (static_cast<std::size_t>(length) > n)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (p[i] & 0x3Fu);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    *c = value;
-    return length;
+    *c = step.code_point;
+    return step.length;
 }
 
 // What a character of the Markdown becomes in the help source, appended to
@@ -804,18 +775,14 @@ struct render {
             return;
         std::size_t width = 0;
         for (const text32 &line : block) {
+            // The link markup takes no column: a link shows its shown text.
             std::size_t shown = 0;
-            bool in_markup = false, in_shown = false;
-            for (char32_t c : line) { // the link markup takes no column
-                if (c == '~') {
-                    in_markup = !in_markup;
-                    in_shown = false;
-                } else if (in_markup && c == '"') {
-                    in_shown = !in_shown;
-                } else if (!in_markup || in_shown) {
-                    ++shown;
-                }
+            const char32_t *rest = line.data(), *end = rest + line.size();
+            for (link_marks<char32_t> link; (link = link_scan(rest, end)).state == link_state::complete;) {
+                shown += static_cast<std::size_t>(link.tilde - rest) + static_cast<std::size_t>(link.shown_end - link.shown);
+                rest = link.closing_tilde + 1;
             }
+            shown += static_cast<std::size_t>(end - rest);
             width = std::max(width, shown);
         }
         text32 rule = prefix(false);
