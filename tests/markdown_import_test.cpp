@@ -3,6 +3,7 @@
 // program's command line. Converted fixtures and the README must compile
 // with qsmake --strict.
 #include "program_runner.h"
+#include "tools/import_layout.h"
 #include "tools/markdown_import.h"
 
 #include <gtest/gtest.h>
@@ -239,4 +240,81 @@ TEST(MarkdownImport, HeadingRuleIsAsWideAsTheViewerShowsTheHeading)
     // A link shows its text, a tilde in it included (format/link_scan.h).
     std::string source = convert({{"doc.md", "# A\n## [x~y](#a) z\n"}});
     EXPECT_TRUE(has_lines(source, ".X_Y_Z\n~A\"x~y\"~ z\n─────\n")) << source;
+}
+
+// The layout alone, without the parser: where a line, a code line and a
+// table meet the 65 columns of the text area.
+namespace {
+
+std::vector<std::string> utf8_lines(const std::vector<layout_text> &lines)
+{
+    std::vector<std::string> out;
+    for (const layout_text &line : lines) {
+        std::string bytes;
+        layout_append_utf8(bytes, line);
+        while (!bytes.empty() && bytes.back() == ' ') // the topic keeps no trailing blanks
+            bytes.pop_back();
+        out.push_back(bytes);
+    }
+    return out;
+}
+
+layout_pieces words(const std::string &text)
+{
+    layout_pieces out;
+    layout_add_words(out, layout_ascii(text.c_str()), 0);
+    return out;
+}
+
+std::vector<layout_pieces> cells(const std::vector<std::string> &texts)
+{
+    std::vector<layout_pieces> out;
+    for (const std::string &text : texts)
+        out.push_back(words(text));
+    return out;
+}
+
+} // namespace
+
+TEST(MarkdownImportLayout, LinesFoldAndCutAtTheTextWidth)
+{
+    const std::string a65(65, 'a'), a64(64, 'a'), x63(63, 'x'), x62(62, 'x');
+    const struct {
+        const char *what;
+        std::vector<layout_text> got;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a word of 65 fills a line", layout_wrap(words(a65), U"", U""), {a65}},
+        {"one more column breaks at the blank", layout_wrap(words(a64 + " b"), U"", U""), {a64, "b"}},
+        {"a word too long for any line is cut", layout_wrap(words(a65 + "a"), U"", U""), {a65, "a"}},
+        {"the prefix counts: the list mark, then its blanks",
+         layout_wrap(words(std::string(63, 'm') + " n"), U"- ", U"  "), {"- " + std::string(63, 'm'), "  n"}},
+        {"a code line of 63 fits beside the indent", layout_code(layout_ascii(x63.c_str()), U"", U""),
+         {"  " + x63}},
+        {"a code line of 64 folds with the cut mark", layout_code(layout_ascii((x63 + "y").c_str()), U"", U""),
+         {"  " + x62 + "\u00BB", "  xy"}},
+        {"a column wider than the room is cut; the narrow one keeps its width",
+         layout_table({cells({"ab", "h"}), cells({"x", std::string(80, 'w')})}, {}, U"", U""),
+         {"  ab  h", "  \u2500\u2500  " + [] {
+              std::string rule;
+              for (int i = 0; i < 59; ++i)
+                  rule += "\u2500";
+              return rule;
+          }(),
+          "  x   " + std::string(58, 'w') + "\u00BB"}},
+        {"columns that find no room are left out; each row ends with the cut mark",
+         layout_table({cells(std::vector<std::string>(22, "c")), cells(std::vector<std::string>(22, "d"))}, {},
+                      U"", U""),
+         {"  c  c  c  c  c  c  c  c  c  c  c  c\u00BB",
+          "  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500",
+          "  d  d  d  d  d  d  d  d  d  d  d  d\u00BB"}},
+        {"right and centred cells are padded before",
+         layout_table({cells({"left", "right", "centre"}), cells({"a", "b", "c"})},
+                      {layout_align::left, layout_align::right, layout_align::center}, U"", U""),
+         {"  left  right  centre", "  \u2500\u2500\u2500\u2500  \u2500\u2500\u2500\u2500\u2500  "
+                                   "\u2500\u2500\u2500\u2500\u2500\u2500",
+          "  a         b    c"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(utf8_lines(c.got), c.expected) << c.what;
 }
