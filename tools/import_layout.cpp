@@ -327,7 +327,8 @@ std::vector<layout_text> layout_heading(const layout_pieces &text, int level, co
         std::size_t shown = 0;
         const char32_t *rest = line.data(), *end = rest + line.size();
         for (link_marks<char32_t> link; (link = link_scan(rest, end)).state == link_state::complete;) {
-            shown += static_cast<std::size_t>(link.tilde - rest) + static_cast<std::size_t>(link.shown_end - link.shown);
+            shown += static_cast<std::size_t>(link.tilde - rest) +
+                     static_cast<std::size_t>(link.shown_end - link.shown);
             rest = link.closing_tilde + 1;
         }
         shown += static_cast<std::size_t>(end - rest);

@@ -303,7 +303,8 @@ int render_enter(MD_BLOCKTYPE type, void *detail, void *data)
     }
     case MD_BLOCK_LI: {
         list_state &list = r->lists.back();
-        layout_text mark = list.ordered ? layout_ascii(std::to_string(list.number++).c_str()) + layout_text(1, static_cast<char32_t>(list.mark))
+        layout_text mark = list.ordered ? layout_ascii(std::to_string(list.number++).c_str()) +
+                                              layout_text(1, static_cast<char32_t>(list.mark))
                                    : layout_text(1, static_cast<char32_t>(list.mark));
         mark += U' ';
         r->containers.push_back({mark, layout_text(mark.size(), U' '), false});

@@ -65,7 +65,8 @@ void writer_topic(plan_document *doc, plan_topic &t, std::string &out)
     std::vector<std::pair<std::size_t, std::size_t>> parts;
     for (std::size_t i = 0; i < lines.size();) {
         std::size_t j = i, bytes = 0;
-        while (j < lines.size() && j - i + frame_lines < max_lines && bytes + lines[j].size() + 1 + frame_bytes <= max_bytes)
+        while (j < lines.size() && j - i + frame_lines < max_lines &&
+               bytes + lines[j].size() + 1 + frame_bytes <= max_bytes)
             bytes += lines[++j - 1].size() + 1;
         if (j < lines.size())
             for (std::size_t k = j; k > i + (j - i) / 2; --k)
@@ -80,7 +81,8 @@ void writer_topic(plan_document *doc, plan_topic &t, std::string &out)
     }
     std::vector<std::string> names{t.name};
     for (std::size_t k = 1; k < parts.size(); ++k)
-        names.push_back(plan_unique_name(doc, layout_ascii((t.name.substr(0, markup_name_max - 3) + "_" + std::to_string(k + 1)).c_str())));
+        names.push_back(plan_unique_name(
+            doc, layout_ascii((t.name.substr(0, markup_name_max - 3) + "_" + std::to_string(k + 1)).c_str())));
     for (std::size_t k = 0; k < parts.size(); ++k) {
         out += '.' + names[k] + '\n';
         if (k > 0) {
