@@ -2,6 +2,8 @@
 
 #include "format/cp437.h"
 #include "format/markup.h"
+#include "format/scan.h"
+#include "format/topic_cut.h"
 #include "format/utf8.h"
 
 #include <algorithm>
@@ -11,9 +13,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qs {
 
@@ -64,26 +63,6 @@ source_encoding source_encoding_of(const unsigned char *bytes, std::size_t n)
     return scan_utf8(bytes, n, true, &multi_byte) >= 0 && multi_byte ? source_utf8 : source_bytes;
 }
 
-namespace {
-
-// Counts the lines that begin with '.' in bytes handed over piece by piece.
-struct header_counter {
-    long count = 0;
-    bool after_line_feed = true; // the first byte starts a line
-
-    void add(const unsigned char *bytes, std::size_t n)
-    {
-        if (n == 0)
-            return;
-        count += after_line_feed && bytes[0] == markup_header;
-        for (std::size_t i = 0; (i += source_find_header_break(bytes + i, n - i)) < n; ++i)
-            ++count;
-        after_line_feed = bytes[n - 1] == markup_line_feed;
-    }
-};
-
-} // namespace
-
 // source_encoding_of for the file open at descriptor, read in pieces into
 // buffer (room bytes of scratch), and the file's header lines (source_file::headers) into
 // *headers, -1 when it cannot be read to its end. A file that cannot be read
@@ -92,7 +71,7 @@ static source_encoding detect_encoding(int descriptor, unsigned char *buffer, st
 {
     bool utf8 = true; // no byte so far says otherwise
     bool multi_byte = false;
-    header_counter counter;
+    header_count counter;
     *headers = -1;
     std::size_t kept = 0; // the start of a character cut by the end of a read
     off_t offset = 0;
@@ -109,7 +88,7 @@ static source_encoding detect_encoding(int descriptor, unsigned char *buffer, st
             n = static_cast<std::size_t>(stop - buffer);
             last = true;
         }
-        // The bytes kept from the last read are the start of a character, never a line's.
+        // The bytes kept from the last read (the start of a character) were counted with it.
         counter.add(buffer + kept, n > kept ? n - kept : 0);
         // Once a byte is not UTF-8, the rest is read for the count alone.
         long used = utf8 ? scan_utf8(buffer, n, last, &multi_byte) : -1;
@@ -203,87 +182,6 @@ bool source_reopen(source_file *copy, const source_file *original)
     }
     copy->descriptor = descriptor;
     return true;
-}
-
-#if !defined(__SSE2__)
-// Per byte of word, 0x80 where the byte is zero and 0 elsewhere, exactly
-// (the usual quicker test also marks some bytes after a zero one).
-static uint64_t zero_bytes(uint64_t word)
-{
-    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
-    return ~(((word & low7) + low7) | word | low7);
-}
-#endif
-
-std::size_t source_find_header_break(const unsigned char *bytes, std::size_t n)
-{
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // A line feed in one byte and a '.' in the next, sixteen pairs at a time.
-    const __m128i line_feeds = _mm_set1_epi8(markup_line_feed), stops = _mm_set1_epi8(markup_header);
-    for (; i + 17 <= n; i += 16) {
-        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
-        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i + 1));
-        __m128i pairs = _mm_and_si128(_mm_cmpeq_epi8(here, line_feeds), _mm_cmpeq_epi8(next, stops));
-        if (int mask = _mm_movemask_epi8(pairs))
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#else
-    constexpr uint64_t line_feeds = 0x0A0A0A0A0A0A0A0Au, stops = 0x0101010101010101u * static_cast<unsigned char>(markup_header);
-    // Eight pairs at a time.
-    for (; i + 9 <= n; i += 8) {
-        uint64_t word, next;
-        std::memcpy(&word, bytes + i, 8);
-        std::memcpy(&next, bytes + i + 1, 8);
-        if (uint64_t pairs = zero_bytes(word ^ line_feeds) & zero_bytes(next ^ stops)) {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            return i + static_cast<std::size_t>(__builtin_clzll(pairs) / 8);
-#else
-            return i + static_cast<std::size_t>(__builtin_ctzll(pairs) / 8);
-#endif
-        }
-    }
-#endif
-    for (; i + 1 < n; ++i)
-        if (bytes[i] == markup_line_feed && bytes[i + 1] == markup_header)
-            return i;
-    return n;
-}
-
-std::size_t source_plain_line(const source_file *source, std::size_t most)
-{
-    const unsigned char *line = source->buffer + source->position;
-    std::size_t available = source->filled - source->position;
-    if (available == 0 || line[0] == markup_header)
-        return 0;
-    std::size_t limit = std::min(available, most + 1);
-#if defined(__SSE2__)
-    // Sixteen bytes at a time, never past the bytes read.
-    const __m128i line_feeds = _mm_set1_epi8(markup_line_feed), tildes = _mm_set1_epi8(markup_link),
-                  zeros = _mm_setzero_si128();
-    for (std::size_t i = 0; i < limit && i + 16 <= available; i += 16) {
-        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + i));
-        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, line_feeds)));
-        unsigned marks = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(here, tildes), _mm_cmpeq_epi8(here, zeros))));
-        if (ends != 0) {
-            unsigned end = static_cast<unsigned>(__builtin_ctz(ends));
-            std::size_t length = i + end + 1;
-            return (marks & ((1u << end) - 1)) == 0 && length <= limit ? length : 0;
-        }
-        if (marks != 0)
-            return 0;
-    }
-    return 0; // a line cut by the end of the buffer is read the usual way
-#else
-    for (std::size_t i = 0; i < limit; ++i) {
-        if (line[i] == markup_line_feed)
-            return i + 1;
-        if (line[i] == markup_link || line[i] == 0)
-            return 0;
-    }
-    return 0;
-#endif
 }
 
 void source_close(source_file *source)
@@ -387,45 +285,6 @@ static std::size_t decode_utf8(source_file *source, unsigned char *begin, std::s
     return static_cast<std::size_t>(to - begin);
 }
 
-// Whether the n bytes at bytes are all below 0x80.
-static bool all_ascii(const unsigned char *bytes, std::size_t n)
-{
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 64 <= n; i += 64) {
-        const auto *at = reinterpret_cast<const __m128i *>(bytes + i);
-        __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
-                                   _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
-        if (_mm_movemask_epi8(any) != 0)
-            return false;
-    }
-#endif
-    for (; i < n; ++i)
-        if (bytes[i] >= 0x80)
-            return false;
-    return true;
-}
-
-// Line feeds among the n bytes at bytes.
-static std::size_t count_line_feeds(const unsigned char *bytes, std::size_t n)
-{
-    std::size_t count = 0, i = 0;
-#if defined(__SSE2__)
-    const __m128i line_feeds = _mm_set1_epi8(markup_line_feed);
-    while (i + 16 <= n) {
-        // Per byte column, up to 255 matches, then summed.
-        __m128i counts = _mm_setzero_si128();
-        for (int round = 0; round < 255 && i + 16 <= n; ++round, i += 16)
-            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)), line_feeds));
-        __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-    }
-#endif
-    for (; i < n; ++i)
-        count += bytes[i] == markup_line_feed;
-    return count;
-}
-
 // The UTF-8 decoder's place after the file's first `upto` bytes, all ASCII
 // and read before the encoding was chosen, as decode_utf8 would have left it
 // (upto negative: the file's position was not known; the place stays).
@@ -443,7 +302,7 @@ static void catch_up(source_file *source, off_t upto)
             return; // the file changed: the line numbers of warnings are the worse for it, nothing else
         std::size_t n = static_cast<std::size_t>(got);
         offset += got;
-        source->line += static_cast<uint32_t>(count_line_feeds(scratch, n));
+        source->line += static_cast<uint32_t>(scan_line_feeds(scratch, n));
         const unsigned char *from = scratch;
         if (const auto *line_feed = static_cast<const unsigned char *>(memrchr(scratch, markup_line_feed, n))) {
             from = line_feed + 1;
@@ -474,7 +333,7 @@ static void translate(source_file *source, bool last)
     }
     // A source opened lazily reads the same either way while its bytes are
     // ASCII; the first that is not has the whole file choose.
-    if (!source->encoding_chosen && !all_ascii(begin, static_cast<std::size_t>(end - begin))) {
+    if (!source->encoding_chosen && !scan_all_ascii(begin, static_cast<std::size_t>(end - begin))) {
         source_scan(source);
         if (source->encoding == source_utf8) // the decoder takes over where this buffer begins in the file
             catch_up(source, lseek(source->descriptor, 0, SEEK_CUR) - static_cast<off_t>(source->filled));

@@ -5,6 +5,9 @@
 // format/utf8.h's, the bytes and stand-ins format/cp437.h's). Reads are either
 // bytes or lines of at most 79 characters (the line feed included).
 #pragma once
+#include "format/markup.h"
+#include "format/scan.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -31,11 +34,12 @@ struct source_file {
     source_encoding encoding;
     bool encoding_chosen;     // false: not yet (source_open_lazy), and every byte read so far was ASCII
     source_unmapped_fn unmapped; // nullptr: not told
-    // The lines that begin with '.', counted by source_open (or source_scan)
-    // on the raw bytes: lines begin after line feeds, and the source ends at
-    // its first Ctrl-Z. The check pass counts the same for a source in which
-    // no line is cut into pieces and no carriage return stands before a '.'.
-    // -1 when not counted, or when the file could not be read to its end.
+    // The header lines as the check pass counts them (format/topic_cut.h,
+    // header_count), counted by source_open (or source_scan) on the file's
+    // bytes up to its first Ctrl-Z: the check pass's own count for a source
+    // read byte for byte, and for a UTF-8 one unless its decoding moves a
+    // '.' to or from the start of a piece. -1 when not counted, or when the
+    // file could not be read to its end.
     long headers;
     // The UTF-8 decoder's place, started over by a rewind.
     uint32_t line;            // source line of the next decoded byte
@@ -78,15 +82,18 @@ void source_close(source_file *source);
 // original's encoding, without looking at its bytes again. False (copy
 // closed) when original is not a regular file or its path no longer names it.
 bool source_reopen(source_file *copy, const source_file *original);
-// Where a header line begins after a line feed among the n bytes: the
-// position i of the first line feed that a '.' follows (i + 1 < n), or n
-// when there is none.
-std::size_t source_find_header_break(const unsigned char *bytes, std::size_t n);
 // The length of the line at the reading position, its line feed included,
 // when the buffer holds it whole, it has at most most characters before its
 // line feed, does not begin with '.' and holds no tilde and no zero byte:
 // a line that needs no closer look. 0 for any other line (or none).
-std::size_t source_plain_line(const source_file *source, std::size_t most);
+inline std::size_t source_plain_line(const source_file *source, std::size_t most)
+{
+    const unsigned char *line = source->buffer + source->position;
+    std::size_t available = source->filled - source->position;
+    if (available == 0 || line[0] == markup_header)
+        return 0;
+    return scan_plain_line(line, available, most);
+}
 // Back to the first byte. False (with source->error set) when the source
 // cannot be positioned, as a pipe cannot.
 bool source_rewind(source_file *source);

@@ -1,32 +1,24 @@
-// Cuts a help source into topics for the compile pass: a topic begins at a
-// header line ('.' at the start of a line) or, for text before the first
-// header, at the source's first byte, and its text runs up to the next header
-// line or the end of the source. The one place that decides where a topic's
-// text starts and ends; the streaming pass and the batches of the pool both
-// read the source through it.
+// Cuts a help source into topics for the compile pass, by the one definition
+// of where a topic begins (format/topic_cut.h): a topic begins at a header
+// line or, for text before the first header, at the source's first byte, and
+// its text runs up to the next header line or the end of the source. The
+// streaming pass and the batches of the pool both read the source through it.
 #pragma once
 #include "compiler/source.h"
 #include "format/markup.h"
+#include "format/topic_cut.h"
 
 #include <cstddef>
 
 namespace qs {
 
-// Cuts a topic header line after its name: the first white-space character
-// becomes a line feed and the line ends there; a line without white space gets
-// a line feed at its end (its buffer needs room for one more character). An
-// empty line is left alone.
-void trim_header_line(char *line);
-
 // Where the cut through one source stands. Set up by split_start and kept by
 // the functions below; callers may read ended and in_topic.
 struct topic_splitter {
     source_file *source;
-    bool begun;        // the source's first byte was read
-    bool header_read;  // the '.' of a header line was read: a named topic comes next
+    topic_cut cut;
     bool ended;        // the source is used up
     bool in_topic;     // a topic has begun and its text has not ended
-    bool line_start;   // the topic's last text byte was a line feed (its first byte never counts)
 };
 
 // A topic as it begins.

@@ -2,6 +2,7 @@
 
 #include "format/link_scan.h"
 #include "format/markup.h"
+#include "format/topic_cut.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,23 +44,11 @@ struct warning {
     uint64_t value;
 };
 
-// Where the compile pass would stand: the same cut as compiler/topic_splitter.h.
-enum class reading {
-    start,   // before the source's first byte
-    header,  // after a header line's '.': its name line (79 characters at most)
-    first,   // the next byte is the topic's first text byte
-    text,
-};
-
 struct warn_state {
-    reading at = reading::start;
+    topic_cut cut;                 // where the compile pass stands (format/topic_cut.h)
     uint32_t line = 1;             // the source line of the next byte
     bool line_begins = true;       // the next byte begins a source line
-    bool after_line_feed = false;  // the last text byte was a line feed and not the topic's first byte
-
-    char header[markup_line_read]; // the header line after its '.', as the compile pass reads it
-    int header_length = 0;
-    uint32_t header_line = 0;
+    uint32_t header_line = 0;      // the source line of the header line being read
 
     bool named = false;            // the current topic has a header (false: text before the first)
     char topic[markup_name_max + 1] = {};
@@ -214,83 +203,78 @@ static void begin_topic(bool named, const char *name, std::size_t name_length, u
         add_warning(line, name_again, name, name_length, first->second);
 }
 
-// The header line's name line is read: the topic begins. A name line that
-// filled the compile pass's read without its line feed leaves the rest of
-// the header line to the topic's text.
-static void end_header(bool cut)
+// A topic begins (cut_event::topic): a header line that filled the compile
+// pass's read without its line feed leaves its rest to the topic's text.
+static void topic_begins()
 {
-    std::size_t length = name_span(state.header, static_cast<std::size_t>(state.header_length));
-    begin_topic(true, state.header, length, state.header_line);
-    if (cut)
+    const topic_cut &cut = state.cut;
+    if (!cut.named) {
+        begin_topic(false, "", 0, state.line);
+        return;
+    }
+    begin_topic(true, cut.header, name_span(cut.header, cut.header_length), state.header_line);
+    if (cut_header_cut_short(&cut))
         add_warning(state.header_line, header_too_long, state.topic, std::strlen(state.topic), 0);
-    state.at = reading::first;
 }
 
-// A line that begins with '.' where the compile pass takes it as text.
-static void header_kept_as_text(const char *line, std::size_t length)
+// The source lines go on past length bytes (a line feed only as the last).
+static void pass_over(const char *bytes, std::size_t length)
 {
-    add_warning(state.line, header_as_text, line + 1, name_span(line + 1, length - 1), state.named ? 0 : 1);
+    if (length == 0)
+        return;
+    state.line_begins = bytes[length - 1] == markup_line_feed;
+    if (state.line_begins)
+        ++state.line;
+}
+
+// Text of the current topic as the compile pass takes it (a line feed only
+// as the last byte).
+static void take_text(const char *bytes, std::size_t length)
+{
+    // A line that begins with '.' where the compile pass takes it as text.
+    if (bytes[0] == markup_header && state.line_begins)
+        add_warning(state.line, header_as_text, bytes + 1, name_span(bytes + 1, length - 1), state.named ? 0 : 1);
+    add_text(bytes, length);
+    pass_over(bytes, length);
 }
 
 void warn_line(const char *line, std::size_t length)
 {
-    std::size_t i = 0;
-    while (i < length) {
-        char c = line[i];
-        std::size_t taken = 1;
-        switch (state.at) {
-        case reading::start:
-            if (c == markup_header) {
-                state.at = reading::header;
-                state.header_length = 0;
-                state.header_line = state.line;
-            } else {
-                begin_topic(false, "", 0, state.line);
-                state.at = reading::first;
-                taken = 0; // this byte is the first text byte
-            }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(line);
+    std::size_t text = length; // where text not yet taken begins; length: none
+    auto take_text_so_far = [&](std::size_t end) {
+        if (text < end)
+            take_text(line + text, end - text);
+        text = length;
+    };
+    for (std::size_t i = 0; i < length;) {
+        std::size_t taken;
+        switch (cut_take_line(&state.cut, bytes + i, length - i, &taken)) {
+        case cut_event::header:
+            take_text_so_far(i);
+            state.header_line = state.line;
+            pass_over(line + i, taken);
             break;
-        case reading::header:
-            state.header[state.header_length++] = c;
-            if (c == markup_line_feed || state.header_length == markup_line_read)
-                end_header(c != markup_line_feed);
+        case cut_event::none: // the header line after its '.'
+            pass_over(line + i, taken);
             break;
-        case reading::first:
-            // The first text byte never counts as the line feed before a header.
-            if (c == markup_header && state.line_begins)
-                header_kept_as_text(line + i, length - i);
-            add_text(&line[i], 1);
-            state.after_line_feed = false;
-            state.at = reading::text;
+        case cut_event::topic:
+            topic_begins();
+            text = i; // the first text byte
             break;
-        case reading::text:
-            if (c == markup_header && state.line_begins) {
-                if (state.after_line_feed) {
-                    state.at = reading::header;
-                    state.header_length = 0;
-                    state.header_line = state.line;
-                    break;
-                }
-                header_kept_as_text(line + i, length - i);
-            }
-            // The rest of the line: a line feed can only be its last byte.
-            taken = length - i;
-            add_text(line + i, taken);
-            state.after_line_feed = line[length - 1] == markup_line_feed;
+        case cut_event::text:
+            if (text == length)
+                text = i;
             break;
-        }
-        if (taken > 0) {
-            state.line_begins = line[i + taken - 1] == markup_line_feed;
-            if (state.line_begins)
-                ++state.line;
         }
         i += taken;
     }
+    take_text_so_far(length);
 }
 
 bool warn_plain_line(std::size_t length)
 {
-    if (state.at != reading::text || !state.named || !state.line_begins || state.in_line)
+    if (!state.named || !state.line_begins || state.in_line || !cut_take_text_line(&state.cut))
         return false;
     // What add_text and end_stored_line do with such a line: it is counted,
     // and it has no link and is not too long.
@@ -298,7 +282,6 @@ bool warn_plain_line(std::size_t length)
     if (state.bytes < static_cast<uint64_t>(markup_text_buffer - 1))
         ++state.lines_shown;
     state.bytes += length;
-    state.after_line_feed = true;
     ++state.line;
     return true;
 }
@@ -306,14 +289,11 @@ bool warn_plain_line(std::size_t length)
 // The end of the source, as the compile pass meets it.
 static void end_source()
 {
-    if (state.at == reading::header)
-        end_header(false);
-    if (state.at == reading::first && state.named) {
+    if (cut_end(&state.cut) == cut_event::topic) {
+        topic_begins();
         add_text("\n", 1); // a header line that ends the source: one empty line
-        state.at = reading::text;
     }
     end_topic();
-    state.at = reading::start;
     state.named = false;
 }
 

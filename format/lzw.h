@@ -4,6 +4,8 @@
 // holds the constants both sides use and the compiler's encoder; the
 // encoder's inner workings, for tests, are in format/lzw_internal.h.
 #pragma once
+#include "format/build_context.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,10 +23,11 @@ constexpr int lzw_table_slots = 5021;  // a prime: the encoder's open-addressing
 // Call order: lzw_encoder_open; per topic lzw_begin_topic, lzw_add_byte for
 // every further byte, lzw_end_topic; finally lzw_encoder_close.
 
-// Allocates the slot table and binds output. On failure prints "Fatal Error
-// Allocating Table Space\n" on standard output and returns false; the encoder
-// stays closed. Opening an open encoder closes it first.
-bool lzw_encoder_open(std::FILE *output);
+// Allocates the slot table from context's allocator and binds output. On
+// failure reports "Fatal Error Allocating Table Space\n" as context says and
+// returns false; the encoder stays closed. Opening an open encoder closes it
+// first.
+bool lzw_encoder_open(std::FILE *output, const build_context &context = build_defaults());
 // Writes the codes still held, frees the slot table; the bit writer is left
 // empty. Safe when not open.
 void lzw_encoder_close();

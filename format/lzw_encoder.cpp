@@ -2,7 +2,6 @@
 
 #include "format/alloc_table.h"
 #include "format/lzw_internal.h"
-#include "format/report.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -56,6 +55,7 @@ struct lzw_encoder {
 };
 
 static lzw_encoder default_encoder;
+static const build_allocator *default_allocator; // where the default encoder's dictionary came from
 
 static void hand_over(lzw_encoder *encoder)
 {
@@ -121,16 +121,16 @@ static void pack_codes(lzw_encoder *encoder)
 
 static constexpr std::size_t dictionary_bytes = dictionary_entries * sizeof(uint16_t);
 
-bool lzw_encoder_open(std::FILE *output)
+bool lzw_encoder_open(std::FILE *output, const build_context &context)
 {
     lzw_encoder_close();
-    default_encoder.dictionary = static_cast<uint16_t *>(alloc_get_table(dictionary_bytes));
+    default_encoder.dictionary = static_cast<uint16_t *>(context.allocator->get_table(dictionary_bytes));
     if (!default_encoder.dictionary) {
         lzw_encoder_close();
-        if (!report_muted())
-            std::fputs("Fatal Error Allocating Table Space\n", stdout);
+        build_report(context, "Fatal Error Allocating Table Space\n");
         return false;
     }
+    default_allocator = context.allocator;
     default_encoder.next_code = lzw_first_code; // no entries to clear
     default_encoder.output = output;
     default_encoder.bits = 0;
@@ -144,8 +144,10 @@ void lzw_encoder_close()
 {
     pack_codes(&default_encoder);
     hand_over(&default_encoder);
-    alloc_free_table(default_encoder.dictionary, dictionary_bytes);
+    if (default_encoder.dictionary)
+        default_allocator->free_table(default_encoder.dictionary, dictionary_bytes);
     default_encoder.dictionary = nullptr;
+    default_allocator = nullptr;
     default_encoder.output = nullptr;
     default_encoder.bits = 0;
     default_encoder.pending = 0;

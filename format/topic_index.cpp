@@ -1,8 +1,6 @@
 #include "format/topic_index.h"
 
-#include "format/alloc.h"
 #include "format/markup.h"
-#include "format/report.h"
 
 #include <cstddef>
 #include <cstring>
@@ -12,17 +10,19 @@ namespace qs {
 static_assert(offsetof(topic_entry, offset) == topic_name_size);
 
 static struct {
-    topic_entry *head; // newest first
+    topic_entry *head;                 // newest first
+    const build_allocator *allocator;  // where the records came from
 } index_state;
 
-bool topic_index_add(const char *name, uint32_t offset)
+bool topic_index_add(const char *name, uint32_t offset, const build_context &context)
 {
-    auto *entry = static_cast<topic_entry *>(alloc_get(sizeof(topic_entry)));
+    auto *entry = static_cast<topic_entry *>(context.allocator->get(sizeof(topic_entry)));
     if (!entry) {
-        if (!report_muted())
-            std::fputs("Unable to Allocate Table Space\n", stdout);
+        build_report(context, "Unable to Allocate Table Space\n");
         return false;
     }
+    if (!index_state.head)
+        index_state.allocator = context.allocator;
     std::memset(entry->name, 0, sizeof entry->name);
     std::size_t length = std::strlen(name);
     if (length > 0 && name[length - 1] == '\n')
@@ -44,9 +44,9 @@ static void put_record(const topic_entry *entry, unsigned char *record)
         record[topic_name_size + i] = static_cast<unsigned char>(entry->offset >> (8 * i));
 }
 
-bool topic_index_write(std::FILE *file)
+bool topic_index_write(std::FILE *file, const build_context &context)
 {
-    if (!topic_index_add("", 0)) {
+    if (!topic_index_add("", 0, context)) {
         topic_index_clear();
         return false;
     }
@@ -68,12 +68,12 @@ bool topic_index_write(std::FILE *file)
         if (written && std::fwrite(record, 1, sizeof record, file) != sizeof record)
             written = false;
         index_state.head = entry->next;
-        alloc_free(entry);
+        index_state.allocator->free(entry);
     }
     if (written && std::fflush(file) != 0)
         written = false;
-    if (!written && !report_muted())
-        std::fputs("Error Writing Header\n", stdout);
+    if (!written)
+        build_report(context, "Error Writing Header\n");
     return written;
 }
 
@@ -82,7 +82,7 @@ void topic_index_clear()
     while (index_state.head) {
         topic_entry *entry = index_state.head;
         index_state.head = entry->next;
-        alloc_free(entry);
+        index_state.allocator->free(entry);
     }
 }
 

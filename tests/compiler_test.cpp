@@ -410,26 +410,6 @@ TEST_F(Passes, AllocationFailuresKeepTheOldFile)
     }
 }
 
-// Where a header line can begin: the first line feed that a '.' follows,
-// for every length and position, pairs that straddle sixteen bytes included.
-TEST(HeaderBreak, FindsTheFirstLineFeedBeforeAFullStop)
-{
-    const unsigned char alphabet[] = {'\n', '.', 'a', 0x8A, 0xAE, 0x00};
-    uint32_t seed = 99;
-    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
-    for (int round = 0; round < 20000; ++round) {
-        unsigned char bytes[70];
-        std::size_t n = next() % sizeof bytes;
-        for (std::size_t i = 0; i < n; ++i)
-            bytes[i] = alphabet[next() % sizeof alphabet];
-        std::size_t expected = n;
-        for (std::size_t i = 0; i + 1 < n && expected == n; ++i)
-            if (bytes[i] == '\n' && bytes[i + 1] == '.')
-                expected = i;
-        ASSERT_EQ(source_find_header_break(bytes, n), expected) << "round " << round;
-    }
-}
-
 // With more than one thread the compile pass runs ahead of the check pass
 // and its help file is kept only when the check agrees; every case must give
 // the standard output and the help file of a build on one thread.

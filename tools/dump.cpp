@@ -14,6 +14,7 @@
 #include "format/cp437.h"
 #include "format/lzw.h"
 #include "format/markup.h"
+#include "format/topic_cut.h"
 #include "format/topic_index.h"
 #include "format/utf8.h"
 #include "tools/dump_topics.h"
@@ -355,19 +356,12 @@ static bool stream_is_qsmake(const help_image *image, std::size_t offset, std::s
     return length == end - offset && std::memcmp(stream.data(), image->data + offset, length) == 0;
 }
 
-// Header lines the check pass counts in source: pieces of markup_line_read
-// characters or up to a line feed, that begin with a full stop.
+// Header lines the check pass counts in source (format/topic_cut.h).
 static std::size_t counted_headers(const std::string &source)
 {
-    std::size_t count = 0, piece = 0;
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        if (piece == 0 && source[i] == markup_header)
-            ++count;
-        ++piece;
-        if (source[i] == markup_line_feed || piece == static_cast<std::size_t>(markup_line_read))
-            piece = 0;
-    }
-    return count;
+    header_count headers;
+    headers.add(reinterpret_cast<const unsigned char *>(source.data()), source.size());
+    return static_cast<std::size_t>(headers.count);
 }
 
 // Whether a source read byte for byte gives text back unchanged after a
@@ -375,17 +369,18 @@ static std::size_t counted_headers(const std::string &source)
 static bool text_travels(const char *topic, const std::vector<uint8_t> &text, bool last, std::FILE *err)
 {
     bool travels = true;
+    // Where a header line would begin inside the text (format/topic_cut.h).
+    std::size_t header = cut_header_in_text(text.data(), text.size(), 1);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == markup_carriage_return || text[i] == markup_end_of_file) {
             std::fprintf(err, "qsdump: %s: byte 0x%02X at %zu cannot be written in a source read byte for byte\n",
                          topic, text[i], i);
             return false;
         }
-        // A full stop after a line feed starts a topic, except right after
-        // the topic's first byte.
-        if (i >= 2 && text[i] == markup_header && text[i - 1] == markup_line_feed) {
+        if (i == header) {
             std::fprintf(err, "qsdump: %s: a line at %zu begins with a full stop inside the text\n", topic, i);
             travels = false;
+            header = cut_header_in_text(text.data(), text.size(), i + 1);
         }
     }
     if (!last && (text.empty() || text.back() != markup_line_feed)) {
