@@ -15,10 +15,9 @@
 static uint32_t line_drawing_character(wchar_t letter)
 {
     static const char letters[] = "jklmnqtuvwxa`f~g0h,+.-yz{|}ops";
-    static const uint32_t shown[] = {0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x2500, 0x251C, 0x2524,
-                                     0x2534, 0x252C, 0x2502, 0x2592, 0x25C6, 0x00B0, 0x00B7, 0x00B1,
-                                     0x2588, 0x2591, 0x2190, 0x2192, 0x2193, 0x2191, 0x2264, 0x2265,
-                                     0x03C0, 0x2260, 0x00A3, 0x23BA, 0x23BB, 0x23BD};
+    static const uint32_t shown[] = {0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x2500, 0x251C, 0x2524, 0x2534, 0x252C,
+                                     0x2502, 0x2592, 0x25C6, 0x00B0, 0x00B7, 0x00B1, 0x2588, 0x2591, 0x2190, 0x2192,
+                                     0x2193, 0x2191, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x23BA, 0x23BB, 0x23BD};
     for (int i = 0; letters[i]; ++i)
         if (letters[i] == letter)
             return shown[i];
@@ -52,8 +51,7 @@ static void read_cell(int row, int column, qs_cell *cell)
     cell->fg_kind = cell->bg_kind = QS_COLOR_DEFAULT;
     cell->fg = cell->bg = 0;
     cell->attrs = 0;
-    if (mvwin_wch(curscr, row, column, &shown) == ERR ||
-        getcchar(&shown, text, &attributes, &pair_short, &pair) == ERR)
+    if (mvwin_wch(curscr, row, column, &shown) == ERR || getcchar(&shown, text, &attributes, &pair_short, &pair) == ERR)
         return;
     if (text[0])
         cell->code_point = (attributes & A_ALTCHARSET) ? line_drawing_character(text[0]) : (uint32_t)text[0];

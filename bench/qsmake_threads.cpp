@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <new>
 
-
 int main(int argc, char **argv)
 {
     if (argc != 4) {

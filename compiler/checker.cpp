@@ -55,7 +55,8 @@ int check_line(const char *line)
 {
     ++checker.line_number;
     const char *end = line + std::strlen(line);
-    const char *line_feed = static_cast<const char *>(std::memchr(line, markup_line_feed, static_cast<std::size_t>(end - line)));
+    const char *line_feed =
+        static_cast<const char *>(std::memchr(line, markup_line_feed, static_cast<std::size_t>(end - line)));
     int count = static_cast<int>((line_feed ? line_feed : end) - line);
 
     if (line[0] == markup_header)
@@ -123,9 +124,8 @@ int check_line(const char *line)
         }
         bool last_step = !next || *next == '\0' || *next == '\n';
         if (last_step && count > markup_counted_max) {
-            std::printf("Line Length Error:  %02u Chars    Line #%-4u   Topic '%s'\r\n",
-                        static_cast<unsigned>(count), static_cast<unsigned>(checker.line_number),
-                        checker.current_topic);
+            std::printf("Line Length Error:  %02u Chars    Line #%-4u   Topic '%s'\r\n", static_cast<unsigned>(count),
+                        static_cast<unsigned>(checker.line_number), checker.current_topic);
             fault = true;
         }
         if (fault)

@@ -19,8 +19,8 @@ constexpr std::size_t default_batch_bytes = 512 * 1024;
 
 // How the compile pass shares its work (compile_set_threads).
 static struct {
-    int threads;              // 0: one a core, at most pool_max_threads; or compile_streaming
-    std::size_t batch_bytes;  // topic text a batch holds
+    int threads;             // 0: one a core, at most pool_max_threads; or compile_streaming
+    std::size_t batch_bytes; // topic text a batch holds
 } sharing = {0, default_batch_bytes};
 
 void compile_set_threads(int threads, std::size_t batch_bytes)
@@ -132,7 +132,8 @@ static build_status compile_into(source_file *source, compile_target *target)
     off_t header_room = ftello(help);
     if (!lzw_encoder_open(help, context))
         return build_failed;
-    compile_pool *pool = sharing.threads == compile_streaming ? nullptr : pool_start(compile_threads(), sharing.batch_bytes);
+    compile_pool *pool =
+        sharing.threads == compile_streaming ? nullptr : pool_start(compile_threads(), sharing.batch_bytes);
     topic_splitter split;
     split_start(&split, source);
     bool encoded = pool ? pool_encode(pool, &split, help, start_topic, target) : encode_topics(&split, target);
@@ -168,7 +169,8 @@ static bool names_the_source(const source_file *source, const char *help_name)
 {
     struct stat source_status, help_status;
     return fstat(source->descriptor, &source_status) == 0 && S_ISREG(source_status.st_mode) &&
-           stat(help_name, &help_status) == 0 && source_status.st_dev == help_status.st_dev && source_status.st_ino == help_status.st_ino;
+           stat(help_name, &help_status) == 0 && source_status.st_dev == help_status.st_dev &&
+           source_status.st_ino == help_status.st_ino;
 }
 
 // Room for a record per counted header line and the terminator. Bytes no

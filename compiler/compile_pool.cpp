@@ -24,17 +24,17 @@ namespace qs {
 // before each one.
 
 struct batch_topic {
-    split_topic head;               // its header line and first text byte
-    std::size_t text_start;         // in the batch's text
+    split_topic head;       // its header line and first text byte
+    std::size_t text_start; // in the batch's text
     std::size_t text_length;
-    std::size_t stream_start;       // in the batch's streams: lzw_stream_room(text_length) bytes
-    std::size_t stream_length;      // 0 when the stream did not fit its room
+    std::size_t stream_start;  // in the batch's streams: lzw_stream_room(text_length) bytes
+    std::size_t stream_length; // 0 when the stream did not fit its room
 };
 
 struct batch {
-    unsigned char *text;            // whole topics back to back, then perhaps the start of one more
+    unsigned char *text; // whole topics back to back, then perhaps the start of one more
     std::size_t text_used;
-    std::size_t carry_start;        // where that unfinished topic starts; text_used when none
+    std::size_t carry_start; // where that unfinished topic starts; text_used when none
     batch_topic *topics;
     std::size_t topic_count;
     unsigned char *streams;
@@ -43,8 +43,8 @@ struct batch {
 };
 
 struct compile_pool {
-    batch batches[2];               // one filled by the calling thread while the other is compressed
-    unsigned char *memory;          // where the batches' arrays lie
+    batch batches[2];      // one filled by the calling thread while the other is compressed
+    unsigned char *memory; // where the batches' arrays lie
     std::size_t memory_size;
     std::size_t text_room;
     std::size_t topic_room;
@@ -53,12 +53,12 @@ struct compile_pool {
     lzw_encoder *encoders[2 * pool_max_threads];
     std::thread workers[pool_max_threads - 1];
     int worker_count;
-    std::mutex lock;                // guards the four below
+    std::mutex lock; // guards the four below
     std::condition_variable work_ready;
     std::condition_variable work_done;
-    batch *published;               // the batch being compressed, nullptr when none
-    unsigned long serial;           // raised at every publication
-    int finished;                   // workers done with the published batch
+    batch *published;     // the batch being compressed, nullptr when none
+    unsigned long serial; // raised at every publication
+    int finished;         // workers done with the published batch
     bool stop;
 };
 
@@ -175,7 +175,7 @@ compile_pool *pool_start(int threads, std::size_t batch_bytes)
         try {
             pool->workers[i] = std::thread(worker_main, pool, i + 1);
         } catch (const std::exception &) { // std::system_error, or no memory for the thread
-            break; // the threads started so far are enough
+            break;                         // the threads started so far are enough
         }
         ++pool->worker_count;
     }

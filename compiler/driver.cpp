@@ -22,7 +22,8 @@ check_status check_pass(source_file *source, uint32_t *topics)
     source->unmapped = warn_unmapped;
     for (;;) {
         // Most lines are plain text: counted, and passed over.
-        if (std::size_t plain = source_plain_line(source, static_cast<std::size_t>(markup_counted_max)); plain > 0 && warn_plain_line(plain)) {
+        if (std::size_t plain = source_plain_line(source, static_cast<std::size_t>(markup_counted_max));
+            plain > 0 && warn_plain_line(plain)) {
             check_plain_line();
             source->position += plain;
             continue;

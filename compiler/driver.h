@@ -11,18 +11,18 @@
 namespace qs {
 
 enum build_status {
-    build_done,    // the help file is complete and in place
-    build_faulty,  // the source has faulty lines; no help file was touched
-    build_failed,  // a fatal condition, reported; no help file was touched
-    build_warned,  // strict: the clean source gave warnings; no help file was touched
+    build_done,   // the help file is complete and in place
+    build_faulty, // the source has faulty lines; no help file was touched
+    build_failed, // a fatal condition, reported; no help file was touched
+    build_warned, // strict: the clean source gave warnings; no help file was touched
 };
 
 // What build_help_file does besides building (all off when none is given).
 struct build_options {
-    std::FILE *warnings = nullptr;        // where warnings go (compiler/warnings.h); none: not reported
-    bool strict = false;                  // a warning stops the build as a faulty line does
-    bool quiet = false;                   // no "Processing..." line
-    std::FILE *host_topics = nullptr;     // topic names a host shows, one a line, checked too
+    std::FILE *warnings = nullptr;    // where warnings go (compiler/warnings.h); none: not reported
+    bool strict = false;              // a warning stops the build as a faulty line does
+    bool quiet = false;               // no "Processing..." line
+    std::FILE *host_topics = nullptr; // topic names a host shows, one a line, checked too
     const char *host_topics_name = nullptr;
 };
 

@@ -13,9 +13,9 @@
 namespace qs {
 
 enum check_status {
-    check_clean,   // every line passed the checker
-    check_faulty,  // some lines did not; the checker printed why
-    check_failed,  // the source could not be read; "Error Reading File: %s\n" was printed
+    check_clean,  // every line passed the checker
+    check_faulty, // some lines did not; the checker printed why
+    check_failed, // the source could not be read; "Error Reading File: %s\n" was printed
 };
 
 // Pass 1: runs every line of the source from the current position through

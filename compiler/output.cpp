@@ -28,9 +28,9 @@ static char *output_buffer()
 
 static struct {
     std::FILE *file;
-    bool direct;                          // written under its own name
-    char target[PATH_MAX];                // where the finished file goes
-    char temporary[PATH_MAX + 32];        // what is being written
+    bool direct;                   // written under its own name
+    char target[PATH_MAX];         // where the finished file goes
+    char temporary[PATH_MAX + 32]; // what is being written
     volatile std::sig_atomic_t temporary_exists;
     bool cleanup_installed;
 } output;
@@ -68,7 +68,7 @@ void output_guard_signals()
         // A signal the caller ignores stays ignored.
         if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
             continue;
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = on_fatal_signal;
         sigemptyset(&action.sa_mask);
         sigaction(number, &action, nullptr);
@@ -125,8 +125,7 @@ std::FILE *output_open(const char *path)
 
     const char *slash = std::strrchr(output.target, '/');
     int directory_length = slash ? static_cast<int>(slash - output.target + 1) : 0;
-    std::snprintf(output.temporary, sizeof output.temporary, "%.*s.qsmake-XXXXXX",
-                  directory_length, output.target);
+    std::snprintf(output.temporary, sizeof output.temporary, "%.*s.qsmake-XXXXXX", directory_length, output.target);
     int descriptor = mkostemp(output.temporary, O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;

@@ -70,7 +70,7 @@ struct command_line {
     const char *topics_name = nullptr;
     bool quiet = false;
     bool strict = false;
-    int encoding = -1; // source_encoding forced; -1: the source's own
+    int encoding = -1;    // source_encoding forced; -1: the source's own
     bool options = false; // any option was given
 };
 

@@ -16,12 +16,12 @@
 namespace qs {
 
 struct compile_ahead {
-    source_file source;            // the second reading
+    source_file source; // the second reading
     const char *help_name;
-    build_context context;         // the build's allocator; no messages
+    build_context context; // the build's allocator; no messages
     std::atomic<bool> cancel{false};
     build_status status = build_failed;
-    uint32_t written = 0;          // topics the pass began
+    uint32_t written = 0; // topics the pass began
     std::thread thread;
 };
 
@@ -89,9 +89,9 @@ static bool ahead_finish(compile_ahead *ahead, bool keep, const source_file *che
     // Both readings decoded the same bytes: one that never chose its encoding
     // met only ASCII, which the other then read as code page 437 bytes.
     bool same_reading = checked && (checked->encoding_chosen ? checked->encoding == ahead->source.encoding
-                                                              : ahead->source.encoding == source_bytes);
-    bool kept = keep && ahead->status == build_done && same_reading &&
-                ahead->source.headers == static_cast<long>(topics);
+                                                             : ahead->source.encoding == source_bytes);
+    bool kept =
+        keep && ahead->status == build_done && same_reading && ahead->source.headers == static_cast<long>(topics);
     if (!kept && ahead->status == build_done)
         output_discard();
     if (!kept)
@@ -103,7 +103,8 @@ static bool ahead_finish(compile_ahead *ahead, bool keep, const source_file *che
     return kept;
 }
 
-build_status check_then_compile(source_file *source, const char *help_name, const build_options *options, build_check check)
+build_status check_then_compile(source_file *source, const char *help_name, const build_options *options,
+                                build_check check)
 {
     const build_context &context = build_defaults();
     compile_ahead *ahead = ahead_start(source, help_name, context);

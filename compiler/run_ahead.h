@@ -25,6 +25,7 @@ using build_check = build_status (*)(source_file *source, const build_options *o
 // the build go on, the compile pass (compiler/compile_pass.h) into the help
 // file help_name with room for the records counted, put in place when it is
 // complete; progress messages unless options say quiet.
-build_status check_then_compile(source_file *source, const char *help_name, const build_options *options, build_check check);
+build_status check_then_compile(source_file *source, const char *help_name, const build_options *options,
+                                build_check check);
 
 } // namespace qs

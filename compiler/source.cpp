@@ -206,10 +206,7 @@ bool source_rewind(source_file *source)
     return true;
 }
 
-bool source_glyph_kept(uint8_t c)
-{
-    return !(markup_is_space(c) || c == markup_end_of_file || c == 0);
-}
+bool source_glyph_kept(uint8_t c) { return !(markup_is_space(c) || c == markup_end_of_file || c == 0); }
 
 // Writes at to what code point u is stored as (at most as many bytes as its
 // UTF-8 form) and returns their count; tells source->unmapped of a '?'.
@@ -295,7 +292,8 @@ static void catch_up(source_file *source, off_t upto)
     unsigned char scratch[64 * 1024];
     source->at_start = upto == 0;
     for (off_t offset = 0; offset < upto;) {
-        ssize_t got = pread(source->descriptor, scratch, static_cast<std::size_t>(std::min<off_t>(upto - offset, sizeof scratch)), offset);
+        ssize_t got = pread(source->descriptor, scratch,
+                            static_cast<std::size_t>(std::min<off_t>(upto - offset, sizeof scratch)), offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -342,7 +340,8 @@ static void translate(source_file *source, bool last)
         source->filled = decode_utf8(source, begin, static_cast<std::size_t>(end - begin), last);
         return;
     }
-    auto *from = static_cast<unsigned char *>(std::memchr(begin, markup_carriage_return, static_cast<std::size_t>(end - begin)));
+    auto *from =
+        static_cast<unsigned char *>(std::memchr(begin, markup_carriage_return, static_cast<std::size_t>(end - begin)));
     if (from) {
         unsigned char *to = from;
         for (; from < end; ++from)
@@ -392,8 +391,8 @@ int source_read_line(source_file *source, char *line)
             available = room;
         const unsigned char *from = source->buffer + source->position;
         const void *line_feed = std::memchr(from, '\n', available);
-        std::size_t take = line_feed ? static_cast<std::size_t>(static_cast<const unsigned char *>(line_feed) - from) + 1
-                                     : available;
+        std::size_t take =
+            line_feed ? static_cast<std::size_t>(static_cast<const unsigned char *>(line_feed) - from) + 1 : available;
         std::memcpy(line + length, from, take);
         source->position += take;
         length += take;

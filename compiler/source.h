@@ -25,14 +25,14 @@ enum source_encoding : uint8_t {
 using source_unmapped_fn = void (*)(uint32_t line, uint32_t code_point);
 
 struct source_file {
-    const char *path;         // as given to source_open, for messages
-    int descriptor;           // -1 when closed
-    std::size_t position;     // next byte in buffer
-    std::size_t filled;       // bytes in buffer
-    bool ended;               // end of file or Ctrl-Z met: nothing more is read into buffer
-    int error;                // errno of a failed read or rewind, 0 when none
+    const char *path;     // as given to source_open, for messages
+    int descriptor;       // -1 when closed
+    std::size_t position; // next byte in buffer
+    std::size_t filled;   // bytes in buffer
+    bool ended;           // end of file or Ctrl-Z met: nothing more is read into buffer
+    int error;            // errno of a failed read or rewind, 0 when none
     source_encoding encoding;
-    bool encoding_chosen;     // false: not yet (source_open_lazy), and every byte read so far was ASCII
+    bool encoding_chosen;        // false: not yet (source_open_lazy), and every byte read so far was ASCII
     source_unmapped_fn unmapped; // nullptr: not told
     // The header lines as the check pass counts them (format/topic_cut.h,
     // header_count), counted by source_open (or source_scan) on the file's
@@ -42,11 +42,11 @@ struct source_file {
     // file could not be read to its end.
     long headers;
     // The UTF-8 decoder's place, started over by a rewind.
-    uint32_t line;            // source line of the next decoded byte
-    bool at_start;            // nothing decoded yet: a byte-order mark is skipped here
-    bool tilde_seen;          // a tilde stands earlier on the current line
-    uint32_t column;          // decoded bytes on the current line so far
-    uint8_t pending_length;   // bytes of a character cut by the end of a read
+    uint32_t line;          // source line of the next decoded byte
+    bool at_start;          // nothing decoded yet: a byte-order mark is skipped here
+    bool tilde_seen;        // a tilde stands earlier on the current line
+    uint32_t column;        // decoded bytes on the current line so far
+    uint8_t pending_length; // bytes of a character cut by the end of a read
     unsigned char pending[3];
     unsigned char buffer[source_buffer_size];
 };

@@ -17,15 +17,15 @@ namespace qs {
 struct topic_splitter {
     source_file *source;
     topic_cut cut;
-    bool ended;        // the source is used up
-    bool in_topic;     // a topic has begun and its text has not ended
+    bool ended;    // the source is used up
+    bool in_topic; // a topic has begun and its text has not ended
 };
 
 // A topic as it begins.
 struct split_topic {
-    bool named;                      // false for text before the first header line
-    char name[markup_line_buffer];   // the header line cut by trim_header_line; empty when not named
-    unsigned char first_byte;        // the topic's first text byte
+    bool named;                    // false for text before the first header line
+    char name[markup_line_buffer]; // the header line cut by trim_header_line; empty when not named
+    unsigned char first_byte;      // the topic's first text byte
 };
 
 // A run of a topic's text: bytes in the source's buffer, valid until the

@@ -17,19 +17,19 @@ namespace qs {
 namespace {
 
 enum warning_kind : uint8_t {
-    link_undefined,    // a link whose keyword no topic has (kept while the source is read)
+    link_undefined, // a link whose keyword no topic has (kept while the source is read)
     link_empty,
-    plain_link_quote,  // a plain link that a later quote on its line turns into another link
-    name_again,        // value: the line of the first definition
-    too_many_lines,    // value: the topic's lines
-    too_many_bytes,    // value: the topic's bytes
-    text_before,       // text before the first header line
-    header_as_text,    // name: the header's name; value: 1 when no topic is above it
+    plain_link_quote, // a plain link that a later quote on its line turns into another link
+    name_again,       // value: the line of the first definition
+    too_many_lines,   // value: the topic's lines
+    too_many_bytes,   // value: the topic's bytes
+    text_before,      // text before the first header line
+    header_as_text,   // name: the header's name; value: 1 when no topic is above it
     header_too_long,
-    line_too_long,     // value: the line's characters
+    line_too_long, // value: the line's characters
     zero_byte,
     no_index,
-    no_cp437,          // value: the code point stored as '?'
+    no_cp437, // value: the code point stored as '?'
 };
 
 // A name as the viewer keeps a link's keyword: at most 19 characters, one
@@ -37,7 +37,7 @@ enum warning_kind : uint8_t {
 constexpr std::size_t name_room = markup_keyword_max - 1;
 
 struct warning {
-    uint32_t line;   // 0: about the whole source
+    uint32_t line; // 0: about the whole source
     warning_kind kind;
     uint8_t name_length;
     char name[name_room];
@@ -45,25 +45,25 @@ struct warning {
 };
 
 struct warn_state {
-    topic_cut cut;                 // where the compile pass stands (format/topic_cut.h)
-    uint32_t line = 1;             // the source line of the next byte
-    bool line_begins = true;       // the next byte begins a source line
-    uint32_t header_line = 0;      // the source line of the header line being read
+    topic_cut cut;            // where the compile pass stands (format/topic_cut.h)
+    uint32_t line = 1;        // the source line of the next byte
+    bool line_begins = true;  // the next byte begins a source line
+    uint32_t header_line = 0; // the source line of the header line being read
 
-    bool named = false;            // the current topic has a header (false: text before the first)
+    bool named = false; // the current topic has a header (false: text before the first)
     char topic[markup_name_max + 1] = {};
     uint32_t topic_line = 0;
     uint64_t bytes = 0;
     uint64_t lines = 0;
-    uint64_t lines_shown = 0;      // lines that begin within the viewer's text buffer
+    uint64_t lines_shown = 0; // lines that begin within the viewer's text buffer
     bool zero_warned = false;
     bool text_before_warned = false;
 
     char head[markup_drawn_line_max]; // the drawn start of the stored line being read
     std::size_t head_length = 0;
-    uint64_t line_length = 0;      // its characters, line feed not counted
+    uint64_t line_length = 0; // its characters, line feed not counted
     bool in_line = false;
-    uint32_t line_first = 0;       // the source line it stands on
+    uint32_t line_first = 0; // the source line it stands on
 
     std::unordered_map<std::string, uint32_t> topics; // upper-case name: line of its first header
     std::vector<warning> warnings;
@@ -393,18 +393,18 @@ int warn_report(std::FILE *out, const char *source_name, std::FILE *host_topics,
     end_source();
     std::vector<warning> &warnings = state.warnings;
     // Links to names that a later header defined are not warnings.
-    warnings.erase(std::remove_if(warnings.begin(), warnings.end(),
-                                  [](const warning &w) { return w.kind == link_undefined && defined(w.name, w.name_length); }),
-                   warnings.end());
+    warnings.erase(
+        std::remove_if(warnings.begin(), warnings.end(),
+                       [](const warning &w) { return w.kind == link_undefined && defined(w.name, w.name_length); }),
+        warnings.end());
     if (!defined(markup_index_topic, std::strlen(markup_index_topic)))
         add_warning(0, no_index, nullptr, 0, 0);
     // Warnings about the whole source come after those with a line.
     std::stable_sort(warnings.begin(), warnings.end(), [](const warning &a, const warning &b) {
         return (a.line ? a.line : UINT32_MAX) < (b.line ? b.line : UINT32_MAX);
     });
-    const char *missing_topic = defined(markup_default_topic, std::strlen(markup_default_topic))
-                                    ? ": the reader gets _DEFAULT"
-                                    : "";
+    const char *missing_topic =
+        defined(markup_default_topic, std::strlen(markup_default_topic)) ? ": the reader gets _DEFAULT" : "";
     // Read first, so that a file that cannot be read leaves nothing half printed.
     std::string host_text;
     if (host_topics && !host_topic_warnings(&host_text, source_name, host_topics, host_topics_name, missing_topic))

@@ -3,9 +3,10 @@
 // not define, names defined twice, no INDEX, topics the viewer refuses or
 // cuts, text no topic shows, header lines stored as text, lines the viewer
 // draws only in part, plain links that a later quote turns into another
-// link, characters of a UTF-8 source stored as '?'. The check pass hands it every line it reads; it cuts the source into
-// topics as the compile pass does (format/topic_cut.h), and keeps
-// only names, links and warnings (never the text), each in a small record.
+// link, characters of a UTF-8 source stored as '?'. The check pass hands
+// it every line it reads; it cuts the source into topics as the compile
+// pass does (format/topic_cut.h), and keeps only names, links and warnings
+// (never the text), each in a small record.
 // Line numbers are the source's own lines, as an editor counts them.
 #pragma once
 #include <cstddef>

@@ -61,10 +61,9 @@ static bool gather(const char *typed, name_list *list)
     std::sort(list->names, list->names + list->count,
               [](const char *a, const char *b) { return compare_names(a, b) < 0; });
     // A name defined twice is one topic.
-    list->count = static_cast<int>(
-        std::unique(list->names, list->names + list->count,
-                    [](const char *a, const char *b) { return compare_names(a, b) == 0; }) -
-        list->names);
+    list->count = static_cast<int>(std::unique(list->names, list->names + list->count,
+                                               [](const char *a, const char *b) { return compare_names(a, b) == 0; }) -
+                                   list->names);
     return true;
 }
 
@@ -105,10 +104,7 @@ bool goto_complete(char *name, int room)
 }
 
 // A name the link markup cannot carry is listed as plain text.
-static bool linkable(const char *name)
-{
-    return !std::strchr(name, markup_link) && !std::strchr(name, markup_quote);
-}
+static bool linkable(const char *name) { return !std::strchr(name, markup_link) && !std::strchr(name, markup_quote); }
 
 bool goto_list(const char *typed, uint8_t *text)
 {

@@ -13,11 +13,11 @@ namespace qs {
 // The help display's ten colours (0 to 15), in the order help_set_colors
 // takes them. An attribute is background * 16 + foreground.
 struct display_colors {
-    int16_t frame_fg;    // frame, page label, footer label
-    int16_t title_fg;    // " Help " on the top frame line
-    int16_t text_fg;     // topic text
-    int16_t window_bg;   // the whole help window
-    int16_t select_fg;   // the selected link
+    int16_t frame_fg;  // frame, page label, footer label
+    int16_t title_fg;  // " Help " on the top frame line
+    int16_t text_fg;   // topic text
+    int16_t window_bg; // the whole help window
+    int16_t select_fg; // the selected link
     int16_t select_bg;
     int16_t link_fg;     // links not selected
     int16_t bar_bg;      // the key bar on row 25
@@ -35,8 +35,8 @@ extern help_show_function help_hook;
 
 // Each argument other than 17 replaces that colour (stored unchecked); 17
 // leaves it unchanged. Takes effect at the next drawing.
-void help_set_colors(int frame_fg, int title_fg, int text_fg, int window_bg, int select_fg,
-                     int select_bg, int link_fg, int bar_bg, int bar_text_fg, int bar_key_fg);
+void help_set_colors(int frame_fg, int title_fg, int text_fg, int window_bg, int select_fg, int select_bg, int link_fg,
+                     int bar_bg, int bar_text_fg, int bar_key_fg);
 // Windows that open afterwards grow from their centre (on != 0) or appear at once.
 void help_set_explode(int on);
 // The cursor shape: high byte the first, low byte the last scan line; 0 hides it.

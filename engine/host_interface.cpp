@@ -167,8 +167,7 @@ int show_on_terminal(const char *topic)
 }
 
 // The host's cells as the guest backend keeps them; false without memory.
-bool store_host_cells(const qs_cell *cells, int width, int height, int cursor_column, int cursor_row,
-                      unsigned modes)
+bool store_host_cells(const qs_cell *cells, int width, int height, int cursor_column, int cursor_row, unsigned modes)
 {
     if (!cells || width <= 0 || height <= 0)
         width = height = 0;

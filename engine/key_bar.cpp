@@ -89,8 +89,8 @@ bool key_bar_add_zones()
     for (int rank = 0; rank < bar_key_count; ++rank)
         for (int i = 0; i < bar_key_count; ++i)
             if (bar_keys[i].zone_rank == rank &&
-                !zone_add(bar_keys[i].zone_label, key_column(i), key_column(i) + key_width(i) - 1,
-                          display_key_bar_row, display_key_bar_row))
+                !zone_add(bar_keys[i].zone_label, key_column(i), key_column(i) + key_width(i) - 1, display_key_bar_row,
+                          display_key_bar_row))
                 all = false;
     return all;
 }

@@ -28,7 +28,7 @@ namespace {
 // The back-navigation stack: the topics the user came from, on top of a
 // bottom marker.
 struct history_node {
-    uint32_t offset; // a topic the user came from; 0 in the bottom marker
+    uint32_t offset;              // a topic the user came from; 0 in the bottom marker
     char listed[topic_name_size]; // for the list of topics: what it was asked for
     history_node *next;
 };
@@ -43,10 +43,10 @@ struct display {
     uint8_t *text = nullptr;
     uint32_t topic = 0;
     int page = 0;
-    int drawn = -1; // the page on screen, or -1
-    history_node *history = nullptr; // top of the stack
+    int drawn = -1;                    // the page on screen, or -1
+    history_node *history = nullptr;   // top of the stack
     char listed[topic_name_size] = {}; // what the list of topics shows, while topic is listed_topics
-    bool matched = false; // match holds the last match search showed
+    bool matched = false;              // match holds the last match search showed
     search_place match = {};
     help_result result = help_result::ok; // the first thing that went wrong, or what ended the display
 };

@@ -110,8 +110,7 @@ void link_highlight(link_entry *link, int on)
         return;
     const display_colors &c = help_colors();
     con_goto(link->column, link->row);
-    con_set_attr(on == 1 ? display_attribute(c.select_bg, c.select_fg)
-                         : display_attribute(c.window_bg, c.link_fg));
+    con_set_attr(on == 1 ? display_attribute(c.select_bg, c.select_fg) : display_attribute(c.window_bg, c.link_fg));
     con_write_glyphs(link->shown_text);
     con_set_attr(display_attribute(c.window_bg, c.text_fg));
 }

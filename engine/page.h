@@ -13,7 +13,7 @@ namespace qs {
 struct link_entry {
     char keyword[markup_keyword_max];           // the topic it leads to, as written, cut to fit
     char shown_text[markup_shown_text_max + 1]; // what is drawn for it, whole
-    int8_t column; // where the shown text begins, in the page's text window
+    int8_t column;                              // where the shown text begins, in the page's text window
     int8_t row;
     link_entry *next;
 };

@@ -5,8 +5,8 @@
 #include "engine/search.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -178,8 +178,8 @@ static bool add_topic(cached_topic *topic, const uint8_t *text, std::size_t leng
             out = render_line(work, out);
         } else {
             // No link: the line as drawn is the line, cut as help_work_line cuts it.
-            const uint8_t *drawn_end = line_end - text > markup_drawn_line_max ? text + markup_drawn_line_max
-                                                                               : line_end;
+            const uint8_t *drawn_end =
+                line_end - text > markup_drawn_line_max ? text + markup_drawn_line_max : line_end;
             out = fold_copy(out, reinterpret_cast<const char *>(text), reinterpret_cast<const char *>(drawn_end));
             *out++ = markup_line_feed;
             text = feed ? feed + 1 : end;
@@ -230,8 +230,8 @@ namespace {
 struct file_window {
     uint8_t *bytes = nullptr;
     std::size_t room = 0;
-    uint64_t start = 0;     // the file offset of bytes[0]
-    std::size_t size = 0;   // bytes read there
+    uint64_t start = 0;   // the file offset of bytes[0]
+    std::size_t size = 0; // bytes read there
     uint64_t file_size = 0;
 };
 
@@ -332,7 +332,7 @@ static std::size_t topic_at(std::size_t position)
 {
     cached_topic *end = search.topics + search.topic_count;
     cached_topic *after = std::upper_bound(search.topics, end, position,
-                                                 [](std::size_t p, const cached_topic &t) { return p < t.start; });
+                                           [](std::size_t p, const cached_topic &t) { return p < t.start; });
     return after == search.topics ? 0 : static_cast<std::size_t>(after - search.topics - 1);
 }
 

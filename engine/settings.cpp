@@ -32,8 +32,8 @@ static void set_color(int16_t *field, int value)
         *field = static_cast<int16_t>(value);
 }
 
-void help_set_colors(int frame_fg, int title_fg, int text_fg, int window_bg, int select_fg,
-                     int select_bg, int link_fg, int bar_bg, int bar_text_fg, int bar_key_fg)
+void help_set_colors(int frame_fg, int title_fg, int text_fg, int window_bg, int select_fg, int select_bg, int link_fg,
+                     int bar_bg, int bar_text_fg, int bar_key_fg)
 {
     display_colors &c = settings.colors;
     set_color(&c.frame_fg, frame_fg);
@@ -72,10 +72,7 @@ void help_set_beep(beep_callback beep) { settings.beep = beep ? beep : default_b
 
 #if defined(QS_TESTING)
 // The module's reset, in the tests' build only.
-void help_reset_settings()
-{
-    settings = settings_state();
-}
+void help_reset_settings() { settings = settings_state(); }
 #endif
 
 } // namespace qs

@@ -13,13 +13,20 @@
 static const char *explain(int result)
 {
     switch (result) {
-    case QS_NO_FILE: return "no help file is open";
-    case QS_NO_TOPIC: return "no help on that";
-    case QS_NO_TERMINAL: return "help needs a terminal";
-    case QS_TOO_SMALL: return "the terminal is too small for help";
-    case QS_NO_MEMORY: return "not enough memory for help";
-    case QS_DAMAGED: return "the help file is damaged";
-    default: return "help could not be shown";
+    case QS_NO_FILE:
+        return "no help file is open";
+    case QS_NO_TOPIC:
+        return "no help on that";
+    case QS_NO_TERMINAL:
+        return "help needs a terminal";
+    case QS_TOO_SMALL:
+        return "the terminal is too small for help";
+    case QS_NO_MEMORY:
+        return "not enough memory for help";
+    case QS_DAMAGED:
+        return "the help file is damaged";
+    default:
+        return "help could not be shown";
     }
 }
 

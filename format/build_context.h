@@ -22,7 +22,7 @@ struct build_allocator {
 };
 
 struct build_context {
-    std::FILE *report;                // where fatal messages go; nullptr: they are not reported
+    std::FILE *report; // where fatal messages go; nullptr: they are not reported
     const build_allocator *allocator;
 };
 

@@ -52,15 +52,14 @@ constexpr std::array<glyph_byte, 255> by_code_point = [] {
 // the viewer takes for something else (white space, a line end, a carriage
 // return, the end of the source). docs/man/quillscope.5 lists them.
 constexpr cp437_stand_in stand_ins[] = {
-    {0x2000, " "}, {0x2001, " "}, {0x2002, " "}, {0x2003, " "}, {0x2004, " "}, {0x2005, " "},
-    {0x2006, " "}, {0x2007, " "}, {0x2008, " "}, {0x2009, " "}, {0x200A, " "}, {0x202F, "\xFF"},
-    {0x2010, "-"}, {0x2011, "-"}, {0x2012, "-"}, {0x2013, "-"}, {0x2014, "-"}, {0x2015, "-"},
-    {0x2212, "-"}, {0x2018, "'"}, {0x2019, "'"}, {0x201A, "'"}, {0x201B, "'"}, {0x2032, "'"},
-    {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""}, {0x2026, "..."},
-    {0x25CB, "o"},    // white circle, byte 9 (tab)
-    {0x25D9, "\x08"}, // inverse white circle, byte 10 (line feed): the inverse bullet
-    {0x266A, "\x0E"}, // eighth note, byte 13 (carriage return): the beamed notes
-    {0x2192, "\x10"}, // right arrow, byte 26 (Ctrl-Z): the right-pointing pointer
+    {0x2000, " "},    {0x2001, " "}, {0x2002, " "}, {0x2003, " "},  {0x2004, " "},    {0x2005, " "},  {0x2006, " "},
+    {0x2007, " "},    {0x2008, " "}, {0x2009, " "}, {0x200A, " "},  {0x202F, "\xFF"}, {0x2010, "-"},  {0x2011, "-"},
+    {0x2012, "-"},    {0x2013, "-"}, {0x2014, "-"}, {0x2015, "-"},  {0x2212, "-"},    {0x2018, "'"},  {0x2019, "'"},
+    {0x201A, "'"},    {0x201B, "'"}, {0x2032, "'"}, {0x201C, "\""}, {0x201D, "\""},   {0x201E, "\""}, {0x201F, "\""},
+    {0x2026, "..."},  {0x25CB, "o"}, // white circle, byte 9 (tab)
+    {0x25D9, "\x08"},                // inverse white circle, byte 10 (line feed): the inverse bullet
+    {0x266A, "\x0E"},                // eighth note, byte 13 (carriage return): the beamed notes
+    {0x2192, "\x10"},                // right arrow, byte 26 (Ctrl-Z): the right-pointing pointer
 };
 
 } // namespace

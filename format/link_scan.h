@@ -25,15 +25,14 @@
 namespace qs {
 
 enum class link_state : unsigned char {
-    none,              // no tilde in the range: nothing else is set
-    complete,          // every mark of the link is there
-    no_closing_quote,  // a shown text's quote has no quote after it
-    no_closing_tilde,  // nothing closes the link: no tilde after the opening one
-                       // (plain link) or after the closing quote
+    none,             // no tilde in the range: nothing else is set
+    complete,         // every mark of the link is there
+    no_closing_quote, // a shown text's quote has no quote after it
+    no_closing_tilde, // nothing closes the link: no tilde after the opening one
+                      // (plain link) or after the closing quote
 };
 
-template <class Char>
-struct link_marks {
+template <class Char> struct link_marks {
     link_state state = link_state::none;
     const Char *tilde = nullptr;   // the opening tilde
     const Char *keyword = nullptr; // just after it
@@ -66,8 +65,7 @@ struct link_marks {
 
 namespace link_scan_detail {
 
-template <class Char>
-inline const Char *find(const Char *from, const Char *end, char c)
+template <class Char> inline const Char *find(const Char *from, const Char *end, char c)
 {
     if constexpr (sizeof(Char) == 1)
         return static_cast<const Char *>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
@@ -77,8 +75,7 @@ inline const Char *find(const Char *from, const Char *end, char c)
     }
 }
 
-template <class Char>
-inline bool is_space(Char c)
+template <class Char> inline bool is_space(Char c)
 {
     return markup_is_space(static_cast<int>(static_cast<std::make_unsigned_t<Char>>(c)));
 }
@@ -86,8 +83,7 @@ inline bool is_space(Char c)
 } // namespace link_scan_detail
 
 // The first link in [begin, end).
-template <class Char>
-inline link_marks<Char> link_scan(const Char *begin, const Char *end)
+template <class Char> inline link_marks<Char> link_scan(const Char *begin, const Char *end)
 {
     using link_scan_detail::find;
     link_marks<Char> link;
@@ -107,7 +103,7 @@ inline link_marks<Char> link_scan(const Char *begin, const Char *end)
         while (k < end && *k != markup_quote && !link_scan_detail::is_space(*k))
             ++k;
         link.keyword_end = k;
-        link.state = !link.closing_quote ? link_state::no_closing_quote
+        link.state = !link.closing_quote   ? link_state::no_closing_quote
                      : !link.closing_tilde ? link_state::no_closing_tilde
                                            : link_state::complete;
     } else {

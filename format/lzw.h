@@ -13,11 +13,11 @@
 namespace qs {
 
 constexpr int lzw_code_bits = 12;
-constexpr int lzw_first_code = 256;    // 0-255 stand for single bytes
-constexpr int lzw_last_entry = 4094;   // the table is full once this code is assigned
-constexpr int lzw_end_code = 4095;     // ends a topic's stream
-constexpr int lzw_flush_code = 0;      // written after the end code, never read as a code
-constexpr int lzw_table_slots = 5021;  // a prime: the encoder's open-addressing table
+constexpr int lzw_first_code = 256;   // 0-255 stand for single bytes
+constexpr int lzw_last_entry = 4094;  // the table is full once this code is assigned
+constexpr int lzw_end_code = 4095;    // ends a topic's stream
+constexpr int lzw_flush_code = 0;     // written after the end code, never read as a code
+constexpr int lzw_table_slots = 5021; // a prime: the encoder's open-addressing table
 
 // ---- Encoder (compiler) ----
 // Call order: lzw_encoder_open; per topic lzw_begin_topic, lzw_add_byte for
@@ -66,8 +66,8 @@ std::size_t lzw_stream_room(std::size_t length);
 // lzw_end_topic would write. Returns the stream's length; 0 when length is 0
 // or the stream does not fit room (never with lzw_stream_room(length)
 // bytes), and then the stream's bytes are unspecified but none lies past room.
-std::size_t lzw_encode_topic(lzw_encoder *encoder, const unsigned char *text, std::size_t length,
-                             unsigned char *stream, std::size_t room);
+std::size_t lzw_encode_topic(lzw_encoder *encoder, const unsigned char *text, std::size_t length, unsigned char *stream,
+                             std::size_t room);
 // A topic for lzw_encode_two_topics: length bytes of text (at least one)
 // into room bytes of stream.
 struct lzw_topic_job {

@@ -30,20 +30,20 @@ constexpr std::size_t dictionary_entries = std::size_t{1} << (lzw_code_bits + 8)
 // are independent streams (fresh table, byte boundaries at both ends), so
 // separate encoders can compress different topics at once, one thread each.
 struct lzw_encoder {
-    uint16_t *dictionary;    // dictionary_entries codes
+    uint16_t *dictionary;                  // dictionary_entries codes
     uint32_t entry_of[1 << lzw_code_bits]; // code -> its dictionary entry, for codes below next_code
-    std::FILE *output;       // code bytes go here, or else into memory
-    unsigned char *memory;   // lzw_encode_topic's stream
+    std::FILE *output;                     // code bytes go here, or else into memory
+    unsigned char *memory;                 // lzw_encode_topic's stream
     std::size_t memory_room;
     std::size_t memory_used;
-    bool memory_short;       // the stream did not fit memory_room
+    bool memory_short; // the stream did not fit memory_room
     int next_code;
     int prefix;
 #if defined(QS_TESTING)
-    uint32_t topic;          // counts begin_topic calls, for the tests' probe
+    uint32_t topic; // counts begin_topic calls, for the tests' probe
 #endif
-    uint32_t bits;           // pending bits, top aligned; the rest zero
-    int pending;             // pending bit count: 0 or 4 between codes
+    uint32_t bits; // pending bits, top aligned; the rest zero
+    int pending;   // pending bit count: 0 or 4 between codes
     // Codes of the current run, packed into bytes when the room runs out, at
     // every topic end and before any code lzw_put_code writes.
     uint16_t codes[4096];
@@ -224,8 +224,7 @@ static inline std::size_t room_before_full(const run_state &run)
 // loop's speed is the chain from one prefix through its entry's load to the
 // next prefix, so that chain is kept to the load and a conditional move.
 // Codes are collected here and packed into bytes later.
-template <bool full>
-static inline void step(run_state &run, uint32_t byte)
+template <bool full> static inline void step(run_state &run, uint32_t byte)
 {
     uint32_t entry = byte << lzw_code_bits | run.prefix;
     uint32_t found = run.dictionary[entry];
@@ -367,8 +366,8 @@ static std::size_t end_memory(lzw_encoder *encoder)
     return encoder->memory_short ? 0 : encoder->memory_used;
 }
 
-std::size_t lzw_encode_topic(lzw_encoder *encoder, const unsigned char *text, std::size_t length,
-                             unsigned char *stream, std::size_t room)
+std::size_t lzw_encode_topic(lzw_encoder *encoder, const unsigned char *text, std::size_t length, unsigned char *stream,
+                             std::size_t room)
 {
     if (length == 0)
         return 0;

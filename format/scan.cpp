@@ -110,7 +110,8 @@ std::size_t header_break(const unsigned char *bytes, std::size_t n)
     // A line feed in one byte and a '.' in the next, sixteen pairs at a time.
     const __m128i line_feeds = _mm_set1_epi8(markup_line_feed), stops = _mm_set1_epi8(markup_header);
     for (; i + 17 <= n; i += 16) {
-        __m128i pairs = _mm_and_si128(_mm_cmpeq_epi8(load(bytes + i), line_feeds), _mm_cmpeq_epi8(load(bytes + i + 1), stops));
+        __m128i pairs =
+            _mm_and_si128(_mm_cmpeq_epi8(load(bytes + i), line_feeds), _mm_cmpeq_epi8(load(bytes + i + 1), stops));
         if (int mask = _mm_movemask_epi8(pairs))
             return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
@@ -178,13 +179,17 @@ struct window {
     __m128i part[4];
 };
 
-static inline window load_window(const unsigned char *at) { return {{load(at), load(at + 16), load(at + 32), load(at + 48)}}; }
+static inline window load_window(const unsigned char *at)
+{
+    return {{load(at), load(at + 16), load(at + 32), load(at + 48)}};
+}
 
 // Per byte of the window, a bit: set where the byte is value.
 static inline uint64_t mask_of_window(const window &w, __m128i value)
 {
     return static_cast<uint64_t>(mask_of(w.part[0], value)) | static_cast<uint64_t>(mask_of(w.part[1], value)) << 16 |
-           static_cast<uint64_t>(mask_of(w.part[2], value)) << 32 | static_cast<uint64_t>(mask_of(w.part[3], value)) << 48;
+           static_cast<uint64_t>(mask_of(w.part[2], value)) << 32 |
+           static_cast<uint64_t>(mask_of(w.part[3], value)) << 48;
 }
 
 // Whether a byte of the window is value.

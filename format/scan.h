@@ -37,7 +37,10 @@ namespace scan_chosen = scan_portable;
 // Where a header line can begin after a line feed among the n bytes: the
 // position i of the first line feed that a '.' follows (i + 1 < n), or n
 // when there is none.
-inline std::size_t scan_header_break(const unsigned char *bytes, std::size_t n) { return scan_chosen::header_break(bytes, n); }
+inline std::size_t scan_header_break(const unsigned char *bytes, std::size_t n)
+{
+    return scan_chosen::header_break(bytes, n);
+}
 
 // The length of the line at line, its line feed included, when its line
 // feed is among the available bytes there, it has at most most characters
@@ -52,7 +55,10 @@ inline std::size_t scan_plain_line(const unsigned char *line, std::size_t availa
 inline bool scan_all_ascii(const unsigned char *bytes, std::size_t n) { return scan_chosen::all_ascii(bytes, n); }
 
 // The line feeds among the n bytes.
-inline std::size_t scan_line_feeds(const unsigned char *bytes, std::size_t n) { return scan_chosen::line_feeds(bytes, n); }
+inline std::size_t scan_line_feeds(const unsigned char *bytes, std::size_t n)
+{
+    return scan_chosen::line_feeds(bytes, n);
+}
 
 // The pieces that begin with '.' among the n bytes, read as the check pass
 // reads a source (format/topic_cut.h, header_count): pieces of at most

@@ -116,6 +116,9 @@ std::size_t cut_header_in_text(const unsigned char *text, std::size_t n, std::si
     return n;
 }
 
-void header_count::add(const unsigned char *bytes, std::size_t n) { count += static_cast<long>(scan_header_pieces(bytes, n, &column)); }
+void header_count::add(const unsigned char *bytes, std::size_t n)
+{
+    count += static_cast<long>(scan_header_pieces(bytes, n, &column));
+}
 
 } // namespace qs

@@ -57,11 +57,11 @@ enum class cut_event : uint8_t {
 // none of them.
 struct topic_cut {
     cut_phase phase = cut_phase::source_start;
-    bool line_start = false;   // the last text byte taken was a line feed, and not the topic's first byte
-    bool named = false;        // the topic begun last has a header line
-    unsigned char first_byte = 0;         // that topic's first text byte
-    uint8_t header_length = 0;            // bytes of its header line after the '.', as read so far
-    char header[markup_line_read] = {};   // those bytes (no zero byte after them)
+    bool line_start = false;            // the last text byte taken was a line feed, and not the topic's first byte
+    bool named = false;                 // the topic begun last has a header line
+    unsigned char first_byte = 0;       // that topic's first text byte
+    uint8_t header_length = 0;          // bytes of its header line after the '.', as read so far
+    char header[markup_line_read] = {}; // those bytes (no zero byte after them)
 };
 
 // Takes bytes from the n > 0 at bytes, as many as make up one event, and
@@ -106,7 +106,8 @@ inline bool cut_take_text_line(topic_cut *cut)
 // bytes after its '.' without a line feed: its rest is the topic's text.
 inline bool cut_header_cut_short(const topic_cut *cut)
 {
-    return cut->named && cut->header_length == markup_line_read && cut->header[markup_line_read - 1] != markup_line_feed;
+    return cut->named && cut->header_length == markup_line_read &&
+           cut->header[markup_line_read - 1] != markup_line_feed;
 }
 
 // Where a header line would begin in a topic's n bytes of text (its first

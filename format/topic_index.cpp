@@ -10,8 +10,8 @@ namespace qs {
 static_assert(offsetof(topic_entry, offset) == topic_name_size);
 
 static struct {
-    topic_entry *head;                 // newest first
-    const build_allocator *allocator;  // where the records came from
+    topic_entry *head;                // newest first
+    const build_allocator *allocator; // where the records came from
 } index_state;
 
 bool topic_index_add(const char *name, uint32_t offset, const build_context &context)

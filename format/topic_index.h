@@ -11,7 +11,7 @@
 
 namespace qs {
 
-constexpr int topic_name_size = 20;  // name field, zero-padded
+constexpr int topic_name_size = 20; // name field, zero-padded
 constexpr int topic_record_size = 24;
 
 // name and offset together are the 24-byte record as stored (offset little-endian).

@@ -30,15 +30,15 @@ extern "C" {
  * was shown (see qs_show). No call ends or hangs the program. */
 enum {
     QS_OK = 0,
-    QS_CANNOT_OPEN = -1,   /* qs_open: the file cannot be opened or read, or the path is too long */
-    QS_DAMAGED = -2,       /* qs_open: the file's topic index is damaged (cut short);
+    QS_CANNOT_OPEN = -1, /* qs_open: the file cannot be opened or read, or the path is too long */
+    QS_DAMAGED = -2,     /* qs_open: the file's topic index is damaged (cut short);
                               a show call: a topic shown is damaged */
-    QS_NO_FILE = -3,       /* a show call: no help file is open */
-    QS_NO_TOPIC = -4,      /* a show call: no such topic, and no _DEFAULT topic either */
-    QS_NO_TERMINAL = -5,   /* a show call: the program has no terminal to show help on,
+    QS_NO_FILE = -3,     /* a show call: no help file is open */
+    QS_NO_TOPIC = -4,    /* a show call: no such topic, and no _DEFAULT topic either */
+    QS_NO_TERMINAL = -5, /* a show call: the program has no terminal to show help on,
                               or the terminal hung up while help showed */
-    QS_TOO_SMALL = -6,     /* a show call: the terminal is narrower than 80 columns or shorter than 23 rows */
-    QS_NO_MEMORY = -7      /* qs_open: no memory for the topic index; a show call: no memory
+    QS_TOO_SMALL = -6,   /* a show call: the terminal is narrower than 80 columns or shorter than 23 rows */
+    QS_NO_MEMORY = -7    /* qs_open: no memory for the topic index; a show call: no memory
                               for the topic's text, or for something the display needed */
 };
 
@@ -158,8 +158,8 @@ enum {
 
 /* One cell of the host's screen, as the terminal shows it. */
 typedef struct qs_cell {
-    uint32_t code_point; /* Unicode character; 0 is a blank */
-    uint8_t width;       /* 1, or 2 for a double-width character: the next cell is its right half, width 0 */
+    uint32_t code_point;      /* Unicode character; 0 is a blank */
+    uint8_t width;            /* 1, or 2 for a double-width character: the next cell is its right half, width 0 */
     uint8_t fg_kind, bg_kind; /* QS_COLOR_ */
     uint8_t attrs;            /* QS_BOLD | QS_UNDERLINE | QS_REVERSE */
     uint32_t fg, bg;
@@ -169,14 +169,14 @@ typedef struct qs_cell {
  * host says which are on; the library turns the mouse, bracketed paste and
  * the kitty keyboard protocol off while help shows and puts exactly these
  * back (and leaves alone those not named). */
-#define QS_MODE_MOUSE 1u           /* ESC [ ? 1000 h: mouse button reports */
-#define QS_MODE_MOUSE_DRAG 2u      /* ESC [ ? 1002 h */
-#define QS_MODE_MOUSE_MOTION 4u    /* ESC [ ? 1003 h */
-#define QS_MODE_MOUSE_SGR 8u       /* ESC [ ? 1006 h: reports in the SGR form */
-#define QS_MODE_APP_CURSOR 16u     /* ESC [ ? 1 h: cursor keys send ESC O A */
+#define QS_MODE_MOUSE 1u            /* ESC [ ? 1000 h: mouse button reports */
+#define QS_MODE_MOUSE_DRAG 2u       /* ESC [ ? 1002 h */
+#define QS_MODE_MOUSE_MOTION 4u     /* ESC [ ? 1003 h */
+#define QS_MODE_MOUSE_SGR 8u        /* ESC [ ? 1006 h: reports in the SGR form */
+#define QS_MODE_APP_CURSOR 16u      /* ESC [ ? 1 h: cursor keys send ESC O A */
 #define QS_MODE_BRACKETED_PASTE 32u /* ESC [ ? 2004 h */
-#define QS_MODE_KITTY_KEYS 64u     /* kitty keyboard protocol flags pushed (Esc arrives as ESC [ 27 u) */
-#define QS_MODE_CURSOR_HIDDEN 128u /* the host keeps the cursor hidden */
+#define QS_MODE_KITTY_KEYS 64u      /* kitty keyboard protocol flags pushed (Esc arrives as ESC [ 27 u) */
+#define QS_MODE_CURSOR_HIDDEN 128u  /* the host keeps the cursor hidden */
 
 /* Shows help for topic as qs_show does (NULL: INDEX), over the host's
  * screen: cells holds width x height cells, row by row, the terminal's whole

@@ -24,7 +24,7 @@ namespace {
 
 struct console_state {
     bool started = false;
-    bool exit_hook = false; // kept by the reset: atexit takes a hook once
+    bool exit_hook = false;       // kept by the reset: atexit takes a hook once
     bool headless_chosen = false; // con_start_headless: never take a terminal
     const con_backend *backend = &con_headless_backend;
     uint8_t screen[con_screen_bytes];

@@ -92,8 +92,8 @@ struct con_backend {
 // A backend file defines the functions above as statics of the same names,
 // then its object:
 //     const con_backend term_backend = {.terminal = true, QS_CON_BACKEND_FUNCTIONS};
-#define QS_CON_BACKEND_FUNCTIONS                                                                        \
-    .start = start, .end = end, .draw = draw, .key_waiting = key_waiting, .read_key = read_key,           \
-    .wait_input = wait_input, .delay = delay, .bell = bell, .tone_on = tone_on, .tone_off = tone_off,     \
-    .video_mode = video_mode, .mouse_reset = mouse_reset, .mouse_pointer = mouse_pointer,                \
-    .mouse_read = mouse_read, .size = size, .abandon = abandon, .failed = failed
+#define QS_CON_BACKEND_FUNCTIONS                                                                                       \
+    .start = start, .end = end, .draw = draw, .key_waiting = key_waiting, .read_key = read_key,                        \
+    .wait_input = wait_input, .delay = delay, .bell = bell, .tone_on = tone_on, .tone_off = tone_off,                  \
+    .video_mode = video_mode, .mouse_reset = mouse_reset, .mouse_pointer = mouse_pointer, .mouse_read = mouse_read,    \
+    .size = size, .abandon = abandon, .failed = failed

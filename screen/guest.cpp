@@ -100,8 +100,8 @@ static void prepare_modes(int cursor_column, int cursor_row, unsigned modes)
     static const struct {
         unsigned mode;
         const char *number;
-    } private_modes[] = {{guest_mouse, "1000"},        {guest_mouse_drag, "1002"}, {guest_mouse_motion, "1003"},
-                         {guest_mouse_sgr, "1006"},    {guest_app_cursor, "1"},    {guest_bracketed_paste, "2004"}};
+    } private_modes[] = {{guest_mouse, "1000"},     {guest_mouse_drag, "1002"}, {guest_mouse_motion, "1003"},
+                         {guest_mouse_sgr, "1006"}, {guest_app_cursor, "1"},    {guest_bracketed_paste, "2004"}};
     guest.enter.clear();
     guest.restore.clear();
     for (const auto &m : private_modes)
@@ -152,10 +152,9 @@ void guest_load_screen(uint8_t *screen)
         for (int column = 0; column < con_columns; ++column) {
             term_host_cell blank;
             int host_row = row + dy, host_column = column + dx;
-            const term_host_cell &cell =
-                host_column < guest.width && host_row >= 0 && host_row < guest.height
-                    ? guest.cells[host_row * guest.width + host_column]
-                    : blank;
+            const term_host_cell &cell = host_column < guest.width && host_row >= 0 && host_row < guest.height
+                                             ? guest.cells[host_row * guest.width + host_column]
+                                             : blank;
             int i = row * con_columns + column;
             screen[2 * i] = cell.character;
             screen[2 * i + 1] = cell.attribute;

@@ -18,14 +18,14 @@ extern const con_backend guest_backend;
 
 // Terminal modes a host declares (the public QS_MODE_ values): put back on
 // the way out, since a terminal cannot be asked for them.
-constexpr unsigned guest_mouse = 1;           // ESC [ ? 1000 h: button reports
-constexpr unsigned guest_mouse_drag = 2;      // ESC [ ? 1002 h
-constexpr unsigned guest_mouse_motion = 4;    // ESC [ ? 1003 h
-constexpr unsigned guest_mouse_sgr = 8;       // ESC [ ? 1006 h: reports in the SGR form
-constexpr unsigned guest_app_cursor = 16;     // ESC [ ? 1 h: cursor keys as ESC O A
+constexpr unsigned guest_mouse = 1;            // ESC [ ? 1000 h: button reports
+constexpr unsigned guest_mouse_drag = 2;       // ESC [ ? 1002 h
+constexpr unsigned guest_mouse_motion = 4;     // ESC [ ? 1003 h
+constexpr unsigned guest_mouse_sgr = 8;        // ESC [ ? 1006 h: reports in the SGR form
+constexpr unsigned guest_app_cursor = 16;      // ESC [ ? 1 h: cursor keys as ESC O A
 constexpr unsigned guest_bracketed_paste = 32; // ESC [ ? 2004 h
-constexpr unsigned guest_kitty_keys = 64;     // the kitty keyboard protocol (Esc as ESC [ 27 u)
-constexpr unsigned guest_cursor_hidden = 128; // the host hides the cursor
+constexpr unsigned guest_kitty_keys = 64;      // the kitty keyboard protocol (Esc as ESC [ 27 u)
+constexpr unsigned guest_cursor_hidden = 128;  // the host hides the cursor
 
 // The host's screen for the next start of guest_backend: cells, width x
 // height row by row (their stand-ins are worked out here); the host's cursor,

@@ -176,10 +176,7 @@ int input_next(bool *extended)
 
 #if defined(QS_TESTING)
 // The module's reset, in the tests' build only.
-void mouse_reset()
-{
-    mouse = mouse_state();
-}
+void mouse_reset() { mouse = mouse_state(); }
 #endif
 
 } // namespace qs

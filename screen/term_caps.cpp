@@ -91,8 +91,8 @@ static bool name_in(const char *term, const char *const *prefixes)
 }
 
 // Terminals known to speak xterm's language (mouse reports, alternate screen).
-static const char *const xterm_like[] = {"xterm", "screen", "tmux", "rxvt", "alacritty", "kitty", "foot", "st-",
-                                        "vte", "gnome", "konsole", "putty", "wezterm", "iterm", nullptr};
+static const char *const xterm_like[] = {"xterm", "screen", "tmux",    "rxvt",  "alacritty", "kitty", "foot", "st-",
+                                         "vte",   "gnome",  "konsole", "putty", "wezterm",   "iterm", nullptr};
 static const char *const without_colors[] = {"vt52", "vt100", "vt102", "vt220", "vt320", "dumb", nullptr};
 
 term_caps term_caps_from(const term_environment &environment, const uint8_t *terminfo, size_t terminfo_size)

@@ -44,7 +44,7 @@ struct sequence {
     bool broken = false;    // a byte that cannot be part of it came first
     uint8_t marker = 0;     // '<', '=', '>' or '?' before the parameters
     int parameters[most_parameters] = {};
-    int count = 0;          // parameters given (an empty one counts)
+    int count = 0; // parameters given (an empty one counts)
     uint8_t final = 0;
 };
 
@@ -326,8 +326,7 @@ static int alt_scan(uint8_t c)
     return 0;
 }
 
-static std::size_t decode_escape(const uint8_t *bytes, std::size_t length, bool complete, bool utf8,
-                                 term_input *input)
+static std::size_t decode_escape(const uint8_t *bytes, std::size_t length, bool complete, bool utf8, term_input *input)
 {
     if (length == 1)
         return complete ? take(input, term_input_key, 27, 1) : 0;

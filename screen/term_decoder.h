@@ -21,7 +21,7 @@ struct term_input {
     term_input_kind kind = term_input_ignored;
     int code = 0;
     term_mouse_action action = term_mouse_motion;
-    int button = 0;         // press or release: 1 left, 2 right, 4 middle; 7 for a release of any
+    int button = 0;          // press or release: 1 left, 2 right, 4 middle; 7 for a release of any
     int column = 0, row = 0; // mouse cell, 1-based
 };
 

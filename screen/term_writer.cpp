@@ -38,11 +38,11 @@ struct writer_state {
     int column = 0, row = 0; // terminal cursor, 0 when not known
     bool look_known = false;
     look current;
-    bool line_drawing = false;  // the line-drawing set is selected as G0
-    int cursor_visible = -1;    // -1 not known
-    bool block_cursor = false;  // a block cursor style was sent
+    bool line_drawing = false; // the line-drawing set is selected as G0
+    int cursor_visible = -1;   // -1 not known
+    bool block_cursor = false; // a block cursor style was sent
     int notice_width = 0, notice_height = 0;
-    int dx = 0, dy = 0; // terminal cell (c + dx, r + dy) shows screen cell (c, r)
+    int dx = 0, dy = 0;                   // terminal cell (c + dx, r + dy) shows screen cell (c, r)
     const term_host_cell *host = nullptr; // guest mode: the host's cells
     int host_width = 0, host_height = 0;
 };
@@ -55,13 +55,15 @@ writer_state writer;
 const char low_ascii[33] = " oo*****#o#oodd*><|!PS_|^v><L-^v";
 // ... and 128 to 255; '\1' marks the frames and shades drawn from the
 // terminal's line-drawing set (line_drawing_set, from 0xB0).
-const char high_ascii[129] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>"
-                             "\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1"
-                             "\1\1\1\1\1\1\1\1\1\1\1#####"
-                             "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
-const char line_drawing_set[] = "aaaxuuukkuxkjjjk"
-                                "mvwtqnttmlvwtqnv"
-                                "vwwmmllnnjl";
+const char high_ascii[129] =
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>"
+    "\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1"
+    "\1\1\1\1\1\1\1\1\1\1\1#####"
+    "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
+const char line_drawing_set[] =
+    "aaaxuuukkuxkjjjk"
+    "mvwtqnttmlvwtqnv"
+    "vwwmmllnnjl";
 
 // PC colour order (blue first) to ANSI order (red first).
 const int ansi_color[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -238,10 +240,7 @@ static const term_host_cell &host_at(int column, int host_row)
 
 // The host's cell under screen (column, row): the one at the terminal cell
 // that shows it.
-static const term_host_cell &host_cell(int column, int row)
-{
-    return host_at(column + writer.dx, row + writer.dy);
-}
+static const term_host_cell &host_cell(int column, int row) { return host_at(column + writer.dx, row + writer.dy); }
 
 // Screen memory as the host's stand-ins make it.
 static void host_screen(uint8_t *screen)
@@ -281,8 +280,7 @@ static uint32_t cell_key(const uint8_t *screen, int column, int row)
     // half beyond the screen's last column is never covered.
     const term_host_cell &h = host_cell(column, row);
     int partner = h.width == 2 ? column + 1 : h.width == 0 ? column - 1 : column;
-    if (partner != column && partner <= con_columns &&
-        (partner < 1 || host_showing(screen, partner, row) != showing))
+    if (partner != column && partner <= con_columns && (partner < 1 || host_showing(screen, partner, row) != showing))
         showing |= host_cut;
     return key | showing;
 }

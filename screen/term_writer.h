@@ -60,8 +60,8 @@ struct term_host_cell {
     uint32_t code_point = ' ';
     uint8_t width = 1; // 2: double width, the next cell (width 0) is its right half
     uint8_t foreground_kind = term_color_default, background_kind = term_color_default;
-    uint8_t attributes = 0;                  // term_bold | term_underline | term_reverse
-    uint32_t foreground = 0, background = 0; // palette index, or 0xRRGGBB
+    uint8_t attributes = 0;                              // term_bold | term_underline | term_reverse
+    uint32_t foreground = 0, background = 0;             // palette index, or 0xRRGGBB
     uint8_t character = ' ', attribute = term_host_grey; // screen memory's stand-in
 };
 

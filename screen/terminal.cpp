@@ -64,7 +64,7 @@ struct terminal_state {
     bool pointer_shown = false;
     long long pointer_hidden_at = 0;
     std::deque<mouse_state> mouse_changes; // button changes not yet read
-    mouse_state mouse;                      // the latest state
+    mouse_state mouse;                     // the latest state
 
     uint8_t screen[con_screen_bytes];
     bool have_screen = false;
@@ -95,9 +95,9 @@ std::size_t enter_length = 0;
 const char mouse_on_bytes[] = "\x1b[?1000h\x1b[?1006h";
 const char mouse_off_bytes[] = "\x1b[?1006l\x1b[?1000l";
 const char cursor_style_reset[] = "\x1b[0 q";
-volatile sig_atomic_t in_use = 0;       // between start and end
-volatile sig_atomic_t taken = 0;        // the terminal is in our modes now
-volatile sig_atomic_t mouse_on = 0;     // mouse reporting requested
+volatile sig_atomic_t in_use = 0;        // between start and end
+volatile sig_atomic_t taken = 0;         // the terminal is in our modes now
+volatile sig_atomic_t mouse_on = 0;      // mouse reporting requested
 volatile sig_atomic_t cursor_styled = 0; // a cursor style was sent
 volatile sig_atomic_t redraw_wanted = 0;
 volatile sig_atomic_t resize_wanted = 0;
@@ -110,7 +110,7 @@ bool installed[65];
 // while no terminal is taken.
 char leave_bytes[256], resume_bytes[256];
 std::size_t leave_length = 0, resume_length = 0;
-volatile sig_atomic_t left = 0; // leave_bytes were sent on a stop
+volatile sig_atomic_t left = 0;   // leave_bytes were sent on a stop
 bool cursor_hidden_after = false; // hide the cursor once the terminal is given back
 char alternate_stack[1 << 16];
 
@@ -399,23 +399,23 @@ static void prepare_sequences(const char *guest_enter, const char *guest_restore
 static termios make_raw(const termios &modes)
 {
     termios raw = modes;
-    raw.c_iflag &= ~(IXON     // Ctrl-S and Ctrl-Q are keys: output never freezes
-                     | ICRNL  // Enter arrives as CR, not turned into LF
-                     | INLCR  // LF is not turned into CR
-                     | IGNCR  // CR is not dropped
-                     | ISTRIP // all 8 bits of every byte
-                     | INPCK  // no parity checking
+    raw.c_iflag &= ~(IXON       // Ctrl-S and Ctrl-Q are keys: output never freezes
+                     | ICRNL    // Enter arrives as CR, not turned into LF
+                     | INLCR    // LF is not turned into CR
+                     | IGNCR    // CR is not dropped
+                     | ISTRIP   // all 8 bits of every byte
+                     | INPCK    // no parity checking
                      | BRKINT); // a break reads as a NUL byte, not as SIGINT
     // OPOST stays on: our own output never holds a line feed, and anything
     // else printed meanwhile (a sanitizer report) still starts its lines at
     // column 1.
-    raw.c_cflag |= CS8;          // 8-bit characters
-    raw.c_lflag &= ~(ECHO        // keys are not echoed
-                     | ICANON    // bytes arrive one by one, not a line at a time
-                     | IEXTEN);  // Ctrl-V and Ctrl-O are keys, not line editing
+    raw.c_cflag |= CS8;         // 8-bit characters
+    raw.c_lflag &= ~(ECHO       // keys are not echoed
+                     | ICANON   // bytes arrive one by one, not a line at a time
+                     | IEXTEN); // Ctrl-V and Ctrl-O are keys, not line editing
     // ISIG stays on: Ctrl-C, Ctrl-\ and Ctrl-Z send their signals, which end
     // or suspend the program through the handlers above.
-    raw.c_cc[VMIN] = 1; // read() returns as soon as one byte is there;
+    raw.c_cc[VMIN] = 1;  // read() returns as soon as one byte is there;
     raw.c_cc[VTIME] = 0; // we only read after poll() says there is one
     return raw;
 }
@@ -502,8 +502,7 @@ static void apply(const term_input &input)
         place_origin(term.width, term.height, &dx, &dy);
         int column = input.column - dx, row = input.row - dy;
         bool on_screen = column >= 1 && column <= con_columns && row >= 1 && row <= con_rows;
-        if (input.action == term_mouse_press &&
-            (term.width < con_columns || term.height < con_min_rows || !on_screen))
+        if (input.action == term_mouse_press && (term.width < con_columns || term.height < con_min_rows || !on_screen))
             break;
         term.mouse.column = std::clamp(column, 1, con_columns);
         term.mouse.row = std::clamp(row, 1, con_rows);

@@ -39,10 +39,7 @@ static bool on_screen(int column, int row)
     return column >= 1 && column <= con_columns && row >= 1 && row <= con_rows;
 }
 
-static uint8_t *cell(int column, int row)
-{
-    return win.screen + 2 * ((row - 1) * con_columns + (column - 1));
-}
+static uint8_t *cell(int column, int row) { return win.screen + 2 * ((row - 1) * con_columns + (column - 1)); }
 
 void win_ensure_ready()
 {
@@ -266,10 +263,7 @@ void win_draw_frame(int left, int top, int right, int bottom, int style)
 }
 
 // One step closer to target, or none when already there.
-static int toward(int side, int target)
-{
-    return side < target ? side + 1 : side > target ? side - 1 : side;
-}
+static int toward(int side, int target) { return side < target ? side + 1 : side > target ? side - 1 : side; }
 
 void win_explode(int left, int top, int right, int bottom, int style)
 {

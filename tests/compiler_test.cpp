@@ -58,62 +58,106 @@ static std::vector<line_case> line_cases()
     return {
         {"empty line", {}, "\n", 1, ""},
         {"65 characters", {}, repeat('x', 65) + "\n", 1, ""},
-        {"66 characters before any header", {}, repeat('x', 66) + "\n", -1,
+        {"66 characters before any header",
+         {},
+         repeat('x', 66) + "\n",
+         -1,
          "Line Length Error:  66 Chars    Line #1      Topic ''\r\n"},
-        {"last line without line feed", {".HOME\n"}, repeat('x', 70), -1,
+        {"last line without line feed",
+         {".HOME\n"},
+         repeat('x', 70),
+         -1,
          "Line Length Error:  70 Chars    Line #2      Topic 'HOME'\r\n"},
-        {"line number left-aligned in four columns", {"\n", "\n", "\n", "\n", "\n", "\n"}, "~open\n", -1,
+        {"line number left-aligned in four columns",
+         {"\n", "\n", "\n", "\n", "\n", "\n"},
+         "~open\n",
+         -1,
          "Syntax Error Line 7     No Ending '~' In Keyword\n"},
         {"plain link", {}, "See ~KEYS~ for more.\n", 1, ""},
-        {"plain link with a blank", {}, "See ~TOPIC TWO~ for more.\n", -1,
+        {"plain link with a blank",
+         {},
+         "See ~TOPIC TWO~ for more.\n",
+         -1,
          "Syntax Error Line 1     No Spaces Allowed In Keyword\n"},
         {"shown-text link", {}, "See ~KEYS\"the key list\"~.\n", 1, ""},
         {"blank before the opening quote", {}, "  ~KEYS \"All keys at a glance\"~\n", 1, ""},
         {"two blanks before the opening quote", {}, "~KEYS  \"keys\"~\n", 1, ""},
-        {"closing quote missing", {}, "See ~SECOND\"the second topic~ now.\n", -1,
+        {"closing quote missing",
+         {},
+         "See ~SECOND\"the second topic~ now.\n",
+         -1,
          "Syntax Error Line 1     No Ending '\"' In String Constant\n"},
-        {"opening quote missing", {}, "~KEY text\"~\n", -1,
+        {"opening quote missing",
+         {},
+         "~KEY text\"~\n",
+         -1,
          "Syntax Error Line 1     No Spaces Allowed In Keyword\n"
          "Syntax Error Line 1     No Begining '\"' In String Constant\n"},
-        {"one quote followed by a space", {}, "~KEY\" text~\n", -1,
+        {"one quote followed by a space",
+         {},
+         "~KEY\" text~\n",
+         -1,
          "Syntax Error Line 1     No Begining '\"' In String Constant\n"},
-        {"shown-text link without closing tilde", {}, "~KEY\"text\"\n", -1,
+        {"shown-text link without closing tilde",
+         {},
+         "~KEY\"text\"\n",
+         -1,
          "Syntax Error Line 1     No Ending '~' In Keyword\n"},
         {"keyword of 20", {}, "~" + k20 + "~\n", 1, ""},
         {"keyword of 21", {}, "~" + k20 + "K~\n", -1, "Syntax Error Line 1     Keyword Too Long\n"},
         {"keyword counted up to the quote", {}, "~" + k20 + "\"x\"~\n", 1, ""},
-        {"unended keyword counts its line feed", {}, "~" + repeat('K', 19) + "\n", -1,
+        {"unended keyword counts its line feed",
+         {},
+         "~" + repeat('K', 19) + "\n",
+         -1,
          "Syntax Error Line 1     No Ending '~' In Keyword\n"},
-        {"unended keyword of 20 and a line feed", {}, "~" + k20 + "\n", -1,
+        {"unended keyword of 20 and a line feed",
+         {},
+         "~" + k20 + "\n",
+         -1,
          "Syntax Error Line 1     No Ending '~' In Keyword\n"
          "Syntax Error Line 1     Keyword Too Long\n"},
         {"shown text of 30", {}, "~K\"" + s30 + "\"~\n", 1, ""},
-        {"shown text of 31", {}, "~K\"" + s30 + "s\"~\n", -1,
-         "Syntax Error Line 1     String Constant Too Long\n"},
+        {"shown text of 31", {}, "~K\"" + s30 + "s\"~\n", -1, "Syntax Error Line 1     String Constant Too Long\n"},
         {"plain link then shown-text link", {}, "~A~ and ~B\"shown\"~\n", 1, ""},
-        {"plain link then a quotation", {}, "~A~ said \"hi\" there\n", -1,
+        {"plain link then a quotation",
+         {},
+         "~A~ said \"hi\" there\n",
+         -1,
          "Syntax Error Line 1     No Ending '~' In Keyword\n"},
         {"quotation before the first link", {}, "He said \"see\" ~A~\n", 1, ""},
         {"quotation between shown-text links", {}, "~A\"a\"~ \"q\" ~B\"b\"~ \"r\n", 1, ""},
         {"empty link", {}, "~~\n", 1, ""},
-        {"four messages for one line", {}, repeat('x', 40) + "~" + repeat('K', 25) + "\"" + repeat('y', 30) + "\n", -1,
+        {"four messages for one line",
+         {},
+         repeat('x', 40) + "~" + repeat('K', 25) + "\"" + repeat('y', 30) + "\n",
+         -1,
          "Syntax Error Line 1     No Ending '~' In Keyword\n"
          "Syntax Error Line 1     Keyword Too Long\n"
          "Syntax Error Line 1     No Ending '\"' In String Constant\n"
          "Line Length Error:  96 Chars    Line #1      Topic ''\r\n"},
-        {"length after a refused blank", {}, "~AB CD~" + repeat('x', 70) + "\n", -1,
+        {"length after a refused blank",
+         {},
+         "~AB CD~" + repeat('x', 70) + "\n",
+         -1,
          "Syntax Error Line 1     No Spaces Allowed In Keyword\n"
          "Line Length Error:  73 Chars    Line #1      Topic ''\r\n"},
         // 50 of text and three links with two-character keywords and shown
         // texts: 76 characters, counted 58. Seven more of text reach 65.
         {"three shown-text links counted 58", {}, repeat('t', 49) + " ~AB\"CD\"~ ~EF\"GH\"~ ~IJ\"KL\"~\n", 1, ""},
         {"three shown-text links counted 65", {}, repeat('t', 56) + " ~AB\"CD\"~ ~EF\"GH\"~ ~IJ\"KL\"~\n", 1, ""},
-        {"three shown-text links counted 66", {}, repeat('t', 57) + " ~AB\"CD\"~ ~EF\"GH\"~ ~IJ\"KL\"~\n", -1,
+        {"three shown-text links counted 66",
+         {},
+         repeat('t', 57) + " ~AB\"CD\"~ ~EF\"GH\"~ ~IJ\"KL\"~\n",
+         -1,
          "Line Length Error:  66 Chars    Line #1      Topic ''\r\n"},
         {"plain keyword is not counted", {}, repeat('t', 65) + "~" + k20 + "~\n", 1, ""},
         {"header of 18", {}, ".ABCDEFGHIJKLMNOPQR\n", 1, ""},
         {"header of 19", {}, ".ABCDEFGHIJKLMNOPQRS\n", -1, "Syntax Error Line 1     Keyword Too Long\n"},
-        {"refused header keeps the topic", {".HOME\n", ".ABCDEFGHIJKLMNOPQRS\n"}, repeat('x', 66) + "\n", -1,
+        {"refused header keeps the topic",
+         {".HOME\n", ".ABCDEFGHIJKLMNOPQRS\n"},
+         repeat('x', 66) + "\n",
+         -1,
          "Line Length Error:  66 Chars    Line #3      Topic 'HOME'\r\n"},
         {"header with an empty name", {}, ".\n", -1, "Syntax Error Line 1     Missing Topic Name\n"},
         {"header with anything as name", {}, ".~\"x\n", 1, ""},
@@ -281,11 +325,11 @@ TEST_F(Passes, TwoTopicFileToTheByte)
 {
     ASSERT_EQ(build(read_file(fixtures + "two_topics.src")), build_done);
     const unsigned char expected[90] = {
-        'I', 'N', 'D', 'E', 'X', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x48, 0, 0, 0,
-        'S', 'E', 'T', 'U', 'P', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x51, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0x06, 0x10, 0x62, 0x10, 0x00, 0x0A, 0xFF, 0xF0, 0x00,
-        0x06, 0x11, 0x00, 0x06, 0x10, 0x0A, 0xFF, 0xF0, 0x00};
+        'I',  'N',  'D',  'E',  'X',  0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+        0,    0,    0x48, 0,    0,    0,    'S',  'E',  'T',  'U',  'P',  0,    0,    0,    0,    0,    0,    0,
+        0,    0,    0,    0,    0,    0,    0,    0,    0x51, 0,    0,    0,    0,    0,    0,    0,    0,    0,
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+        0x06, 0x10, 0x62, 0x10, 0x00, 0x0A, 0xFF, 0xF0, 0x00, 0x06, 0x11, 0x00, 0x06, 0x10, 0x0A, 0xFF, 0xF0, 0x00};
     EXPECT_EQ(help(), std::string(reinterpret_cast<const char *>(expected), sizeof expected));
     EXPECT_EQ(output, "Processing... 2\r\n");
     EXPECT_EQ(files(), (std::vector<std::string>{"help.hlp", "help.src"}));
@@ -302,27 +346,41 @@ TEST_F(Passes, SourceShapesGiveTheirLayouts)
         std::string pretext;
         std::string progress;
     } cases[] = {
-        {"three topics", read_file(fixtures + "three_topics.src"), 3,
+        {"three topics",
+         read_file(fixtures + "three_topics.src"),
+         3,
          {{"INDEX", "Welcome. Choose a topic:\n~USING~\n~KEYS~\n"},
           {"USING", "Move among links with the arrow keys.\n"},
           {"KEYS", "Esc closes the help window.\n"}},
-         "", "Processing... 2\rProcessing... 3\r\n"},
+         "",
+         "Processing... 2\rProcessing... 3\r\n"},
         {"header comment", ".KEYS  all the keys\ntext\n", 1, {{"KEYS", "text\n"}}, "", "\n"},
-        {"CR LF line ends", ".INDEX\r\nabab\r\n.Setup\r\naa\raa\r\n", 2,
-         {{"INDEX", "abab\n"}, {"SETUP", "aaaa\n"}}, "", "Processing... 2\r\n"},
+        {"CR LF line ends",
+         ".INDEX\r\nabab\r\n.Setup\r\naa\raa\r\n",
+         2,
+         {{"INDEX", "abab\n"}, {"SETUP", "aaaa\n"}},
+         "",
+         "Processing... 2\r\n"},
         {"Ctrl-Z ends the source", ".A\nx\n\x1A.B\nlost\n", 1, {{"A", "x\n"}}, "", "\n"},
         {"no line feed at the end", ".A\nlast", 1, {{"A", "last"}}, "", "\n"},
         {"text before the first header", "pre\n.A\nx\n", 1, {{"A", "x\n"}}, "pre\n", "Processing... 2\r\n"},
         {"no header at all", "just text\n", 0, {}, "just text\n", "\n"},
-        {"header line ends the source", ".A\nx\n.B\n", 2, {{"A", "x\n"}, {"B", "\n"}}, "",
-         "Processing... 2\r\n"},
+        {"header line ends the source", ".A\nx\n.B\n", 2, {{"A", "x\n"}, {"B", "\n"}}, "", "Processing... 2\r\n"},
         {"header line without line feed ends the source", ".A", 1, {{"A", "\n"}}, "", "\n"},
         {"header right after a header", ".A\n.B\nx\n", 2, {{"A", ".B\nx\n"}}, "", "\n"},
         {"header after a header and an empty line", ".A\n\n.B\nx\n", 2, {{"A", "\n.B\nx\n"}}, "", "\n"},
-        {"piece of a long line that starts with a full stop", ".A\n" + piece + ".B\ny\n", 2,
-         {{"A", piece + ".B\ny\n"}}, "", "\n"},
-        {"header longer than one read", ".NAME" + repeat(' ', 80) + "\nText\n", 1,
-         {{"NAME", repeat(' ', 5) + "\nText\n"}}, "", "\n"},
+        {"piece of a long line that starts with a full stop",
+         ".A\n" + piece + ".B\ny\n",
+         2,
+         {{"A", piece + ".B\ny\n"}},
+         "",
+         "\n"},
+        {"header longer than one read",
+         ".NAME" + repeat(' ', 80) + "\nText\n",
+         1,
+         {{"NAME", repeat(' ', 5) + "\nText\n"}},
+         "",
+         "\n"},
         {"byte 0 in the text", std::string(".A\na\0b\n", 7), 1, {{"A", std::string("a\0b\n", 4)}}, "", "\n"},
     };
     for (const auto &c : cases) {
@@ -345,9 +403,10 @@ TEST_F(Passes, PiecesOfLongLinesTakeTheirOwnNumbers)
 {
     std::string source = repeat('x', 100) + "\n~bad\n" + repeat('y', 79) + "\n";
     EXPECT_EQ(build(source), build_faulty);
-    EXPECT_EQ(output, "Line Length Error:  79 Chars    Line #1      Topic ''\r\n"
-                      "Syntax Error Line 3     No Ending '~' In Keyword\n"
-                      "Line Length Error:  79 Chars    Line #4      Topic ''\r\n");
+    EXPECT_EQ(output,
+              "Line Length Error:  79 Chars    Line #1      Topic ''\r\n"
+              "Syntax Error Line 3     No Ending '~' In Keyword\n"
+              "Line Length Error:  79 Chars    Line #4      Topic ''\r\n");
     EXPECT_EQ(check_line_number(), 5u); // the line feed left alone is line 5
 }
 
@@ -417,7 +476,8 @@ TEST_F(Passes, RunningAheadBuildsWhatOneThreadBuilds)
 {
     // 79 bytes that show 41 characters: the line is read as two pieces, the
     // second a header line to the check pass and text to the compile pass.
-    const std::string long_piece = "~KEYWORDKEYWORD1\"" + std::string(20, 'a') + "\"~ ~KEYWORDKEYWORD2\"" + std::string(20, 'b') + "\"~";
+    const std::string long_piece =
+        "~KEYWORDKEYWORD1\"" + std::string(20, 'a') + "\"~ ~KEYWORDKEYWORD2\"" + std::string(20, 'b') + "\"~";
     ASSERT_EQ(long_piece.size(), 79u);
     const std::pair<const char *, std::string> cases[] = {
         {"topics", ".INDEX\nSee ~ONE~.\n.ONE\nOne.\n.TWO two\nTwo.\n"},
@@ -543,12 +603,12 @@ TEST_F(Passes, CheckPassTreatsPlainLinesAsEveryOtherLine)
 {
     const std::string kinds[] = {
         repeat('x', 65) + "\n",
-        repeat('x', 66) + "\n",                 // one too many
-        repeat('y', 64) + "~" + "\n",           // a tilde just before the line feed
+        repeat('x', 66) + "\n",       // one too many
+        repeat('y', 64) + "~" + "\n", // a tilde just before the line feed
         "see ~A~ here\n",
         std::string("zero\0byte\n", 10),
         ".A\n",
-        ".a  again\n",                          // a name defined twice
+        ".a  again\n", // a name defined twice
         "\n",
         repeat('w', 70) + "~K~" + repeat('w', 10) + "\n", // a long line the checker cuts
         repeat('v', 100) + "\n",
@@ -633,9 +693,9 @@ TEST_F(Passes, LazyOpeningBuildsWhatTheUsualOpeningBuilds)
     const std::pair<const char *, std::string> cases[] = {
         {"ASCII", ascii + ".ONE\nx\n"},
         // Keywords of plain links are not counted: a clean line of 81 characters.
-        {"an ellipsis at column 78 in the second buffer",
-         ascii_to(second - 78) + "~" + std::string(20, 'K') + "~~" + std::string(20, 'K') + "~~" + std::string(20, 'K') + "~" +
-             std::string(12, 'x') + "\xE2\x80\xA6\n"},
+        {"an ellipsis at column 78 in the second buffer", ascii_to(second - 78) + "~" + std::string(20, 'K') + "~~" +
+                                                              std::string(20, 'K') + "~~" + std::string(20, 'K') + "~" +
+                                                              std::string(12, 'x') + "\xE2\x80\xA6\n"},
         {"quotation marks after a tilde in the first buffer",
          ascii_to(second - 12) + "~INDEX~ and \xE2\x80\x9Cquote\xE2\x80\x9D\n"},
         {"UTF-8 at once", ".INDEX\nCaf\xC3\xA9 \xE2\x86\x92 \xE2\x9C\x93 \xE6\xBC\xA2\n"},
@@ -672,7 +732,9 @@ TEST_F(Passes, LazyOpeningBuildsWhatTheUsualOpeningBuilds)
             compile_set_threads(threads, 0);
             std::string usual = run(false), lazy = run(true);
             compile_set_threads(0, 0);
-            EXPECT_TRUE(lazy == usual) << label << ", " << threads << " threads:\n" << lazy.substr(0, 400) << "\n----\n" << usual.substr(0, 400);
+            EXPECT_TRUE(lazy == usual) << label << ", " << threads << " threads:\n"
+                                       << lazy.substr(0, 400) << "\n----\n"
+                                       << usual.substr(0, 400);
         }
     }
 }
@@ -760,8 +822,11 @@ TEST_F(Passes, ReaderDecodesUtf8SourcesIntoCodePage437)
         std::vector<std::pair<uint32_t, uint32_t>> unmapped;
     } cases[] = {
         {".A\r\nplain ~ASCII~ \"x\"\n", own, source_bytes, ".A\nplain ~ASCII~ \"x\"\n", {}},
-        {"Caf\xC3\xA9 \xC3\x84 \xC2\xB0\xC2\xBD \xCF\x80 \xE2\x95\x94\xE2\x96\x88", own, source_utf8,
-         "Caf\x82 \x8E \xF8\xAB \xE3 \xC9\xDB", {}},
+        {"Caf\xC3\xA9 \xC3\x84 \xC2\xB0\xC2\xBD \xCF\x80 \xE2\x95\x94\xE2\x96\x88",
+         own,
+         source_utf8,
+         "Caf\x82 \x8E \xF8\xAB \xE3 \xC9\xDB",
+         {}},
         {"\xEF\xBB\xBF.A\nx\xEF\xBB\xBF", own, source_utf8, ".A\nx?", {{2, 0xFEFF}}}, // a mark only at the start
         {"\xEF\xBB\xBFplain\n", own, source_utf8, "plain\n", {}},
         {"\xEF\xBB\xBFplain\n", source_bytes, source_bytes, "\xEF\xBB\xBFplain\n", {}},
@@ -771,15 +836,27 @@ TEST_F(Passes, ReaderDecodesUtf8SourcesIntoCodePage437)
         {"\xC0\xAF overlong \xED\xA0\x80 surrogate", own, source_bytes, "\xC0\xAF overlong \xED\xA0\x80 surrogate", {}},
         {"cut \xC3", own, source_bytes, "cut \xC3", {}},
         {"\xC3\xA9\x1A\xFF after Ctrl-Z", own, source_utf8, "\x82", {}},
-        {"a\xE2\x80\x93" "b\xE2\x80\x94" "c \xE2\x80\x98q\xE2\x80\x99 \xE2\x80\x9Cq\xE2\x80\x9D x\xE2\x80\xA6\n"
+        {"a\xE2\x80\x93"
+         "b\xE2\x80\x94"
+         "c \xE2\x80\x98q\xE2\x80\x99 \xE2\x80\x9Cq\xE2\x80\x9D x\xE2\x80\xA6\n"
          "\xE2\x80\xA6y ~\xE2\x80\x9Cz\xE2\x80\x9D~ \xE2\x80\x9C\n\xC2\xA0\xE2\x80\x83\xE2\x80\xAF\n",
-         own, source_utf8, "a-b-c 'q' \"q\" x...\n\xFA..y ~'z'~ '\n\xFF \xFF\n", {}},
+         own,
+         source_utf8,
+         "a-b-c 'q' \"q\" x...\n\xFA..y ~'z'~ '\n\xFF \xFF\n",
+         {}},
         {"\xE2\x86\x92\xE2\x99\xAA\xE2\x97\x8B\xE2\x97\x99\xE2\x86\x90\xE2\x98\xBA\xE2\x8C\x82\xE2\x99\x82\n"
          "\xE2\x82\xAC \xF0\x9F\x98\x80\r\n",
-         own, source_utf8, "\x10\x0E" "o\x08\x1B\x01\x7F?\n? ?\n", {{1, 0x2642}, {2, 0x20AC}, {2, 0x1F600}}},
+         own,
+         source_utf8,
+         "\x10\x0E"
+         "o\x08\x1B\x01\x7F?\n? ?\n",
+         {{1, 0x2642}, {2, 0x20AC}, {2, 0x1F600}}},
         // A full stop never begins a line or a 79-character piece of one.
-        {std::string(77, 'x') + "\xE2\x80\xA6" + std::string(77, 'y') + "\xE2\x80\xA6\n", own, source_utf8,
-         std::string(77, 'x') + "..\xFA" + std::string(77, 'y') + ".\xFA.\n", {}},
+        {std::string(77, 'x') + "\xE2\x80\xA6" + std::string(77, 'y') + "\xE2\x80\xA6\n",
+         own,
+         source_utf8,
+         std::string(77, 'x') + "..\xFA" + std::string(77, 'y') + ".\xFA.\n",
+         {}},
         {big + "\xC3\xA9\n\xE2\x82\xAC", own, source_utf8, big + "\x82\n?", {{2, 0x20AC}}},
         {big + "\xC3", source_utf8, source_utf8, big + "\xC3", {}},
     };
@@ -903,7 +980,7 @@ static std::string generated_source(uint32_t seed)
             source += std::string(70 + next(30), 'N'); // longer than one read
         source += chance(15) ? "\r\n" : "\n";
         if (chance(5))
-            continue; // a header right after a header, or the last line
+            continue;                   // a header right after a header, or the last line
         if (shape == 2 && chance(30)) { // long enough to fill the table to 4094
             std::size_t length = 5000 + next(40000);
             for (std::size_t i = 0; i < length; ++i) {
@@ -918,8 +995,8 @@ static std::string generated_source(uint32_t seed)
             std::string text;
             int words = static_cast<int>(next(chance(5) ? 40 : 12));
             for (int w = 0; w < words; ++w) {
-                static const char *const vocabulary[] = {"the", "topic", "~LINK~", "help", "window", "a",
-                                                         "~KEY\"shown\"~", "zz", "\xE9t\xE9", "end."};
+                static const char *const vocabulary[] = {"the", "topic",          "~LINK~", "help",      "window",
+                                                         "a",   "~KEY\"shown\"~", "zz",     "\xE9t\xE9", "end."};
                 text += vocabulary[next(10)];
                 text += ' ';
             }
@@ -946,10 +1023,20 @@ class CompileThreads : public Passes {};
 
 TEST_F(CompileThreads, SameFileAndOutputAsTheStreamingPass)
 {
-    std::vector<std::string> sources = {
-        "", "\r\r", ".", ".\n", "x", "\n", ".A", ".A\n", ".A\nx", "..\n.\n..", "\n.A\nx\n.B\n",
-        read_file(fixtures + "three_topics.src"), read_file(fixtures + "two_topics.src"),
-        read_file(QS_SOURCE_DIR "/docs/quillscope.src")};
+    std::vector<std::string> sources = {"",
+                                        "\r\r",
+                                        ".",
+                                        ".\n",
+                                        "x",
+                                        "\n",
+                                        ".A",
+                                        ".A\n",
+                                        ".A\nx",
+                                        "..\n.\n..",
+                                        "\n.A\nx\n.B\n",
+                                        read_file(fixtures + "three_topics.src"),
+                                        read_file(fixtures + "two_topics.src"),
+                                        read_file(QS_SOURCE_DIR "/docs/quillscope.src")};
     for (uint32_t seed = 0; seed < 120; ++seed)
         sources.push_back(generated_source(seed));
     const std::size_t batch_sizes[] = {1, 2, 7, 100, 1000, 4096, 65536, 0};
@@ -1049,7 +1136,8 @@ TEST_F(Passes, ProgramFatalConditions)
         {qsmake, {"USAGE: QSMAKE <INFILE> <OUTFILE>\n", 1}},
         {qsmake + " only_one", {"USAGE: QSMAKE <INFILE> <OUTFILE>\n", 1}},
         {qsmake + " " + missing + " out.hlp", {"Building... out.hlp\nUnable to Open File: " + missing + "\n", 1}},
-        {qsmake + " " + dir.string() + " out.hlp", {"Building... out.hlp\nUnable to Open File: " + dir.string() + "\n", 1}},
+        {qsmake + " " + dir.string() + " out.hlp",
+         {"Building... out.hlp\nUnable to Open File: " + dir.string() + "\n", 1}},
         // A source that cannot be read twice (a pipe) is refused, not half compiled.
         {"printf '.A\\nx\\n' | " + qsmake + " /dev/stdin " + help_path.string(),
          {"Building... " + help_path.string() + "\nError Reading File: /dev/stdin\n", 1}},

@@ -52,9 +52,9 @@ TEST_F(Console, BottomRightCellOfFullScreenScrolls)
     con_goto(80, 25);
     con_set_attr(0x1E);
     con_put('X');
-    EXPECT_EQ(at(1, 1).character, ' ');         // "top" scrolled away
-    EXPECT_EQ(at(80, 24).character, 'X');       // the written cell moved up
-    EXPECT_EQ(at(1, 25).attribute, 0x1E);       // new row blank in current attribute
+    EXPECT_EQ(at(1, 1).character, ' ');   // "top" scrolled away
+    EXPECT_EQ(at(80, 24).character, 'X'); // the written cell moved up
+    EXPECT_EQ(at(1, 25).attribute, 0x1E); // new row blank in current attribute
     EXPECT_EQ(con_row(), 25);
     EXPECT_EQ(con_column(), 1);
 }
@@ -63,10 +63,10 @@ TEST_F(Console, ScrollStaysInsideTheWindow)
 {
     con_window(10, 5, 19, 6);
     con_write("ab\ncd\n");
-    EXPECT_EQ(at(10, 5).character, ' ');  // "ab" scrolled off the window
-    EXPECT_EQ(at(12, 5).character, 'c');  // "cd" began at column 3 after the LF
+    EXPECT_EQ(at(10, 5).character, ' '); // "ab" scrolled off the window
+    EXPECT_EQ(at(12, 5).character, 'c'); // "cd" began at column 3 after the LF
     EXPECT_EQ(at(12, 6).character, ' ');
-    EXPECT_EQ(at(9, 5).character, ' ');   // outside untouched
+    EXPECT_EQ(at(9, 5).character, ' '); // outside untouched
     EXPECT_EQ(at(10, 4).character, ' ');
 }
 
@@ -110,7 +110,7 @@ TEST_F(Console, SaveAndRestoreRectangleRoundTripsAndSkipsOffScreenCells)
     std::vector<uint8_t> saved(2 * 3 * 2, 0xEE);
     con_save_rect(79, 24, 81, 25, saved.data()); // column 81 does not exist
     EXPECT_EQ(saved[4], 'z');
-    EXPECT_EQ(saved[8], 0xEE);                    // only 4 cells taken
+    EXPECT_EQ(saved[8], 0xEE); // only 4 cells taken
     con_window(1, 1, 80, 25);
     con_clear();
     con_restore_rect(79, 24, 81, 25, saved.data());

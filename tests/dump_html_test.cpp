@@ -235,9 +235,8 @@ TEST_F(DumpHtml, GuidePagesShowWhatPrintShowsAndEveryLinkResolves)
 
 TEST_F(DumpHtml, TextIsEscapedAndShownAsCodePage437Glyphs)
 {
-    bytes file = help_bytes(dir, {{"INDEX", "a<b>&\"'\x10\xC4 ~KEYS\"<x> & 'y'\"~ \x01\x7F\n"},
-                                  {"A<B>&", "named\n"},
-                                  {"KEYS", "keys\n"}});
+    bytes file = help_bytes(
+        dir, {{"INDEX", "a<b>&\"'\x10\xC4 ~KEYS\"<x> & 'y'\"~ \x01\x7F\n"}, {"A<B>&", "named\n"}, {"KEYS", "keys\n"}});
     ASSERT_EQ(write_site(file), 0);
     std::string index = read_file(site / "index.html");
     EXPECT_NE(index.find("<pre>\na&lt;b&gt;&amp;&quot;&#39;\u25BA\u2500 <a href=\"keys.html\">"

@@ -197,7 +197,9 @@ screen_state state_now()
 std::vector<topic_text> display_example()
 {
     std::string index = "Start here: ~A~ please.\nOr read ~B \"the B topic\"~.\n" + lines(18, "Index line ");
-    return {{"INDEX", index}, {"A", "This is topic A.\nBack to ~INDEX~.\n"}, {"B", "This is topic B.\nSee ~A\"topic A\"~.\n"}};
+    return {{"INDEX", index},
+            {"A", "This is topic A.\nBack to ~INDEX~.\n"},
+            {"B", "This is topic B.\nSee ~A\"topic A\"~.\n"}};
 }
 
 } // namespace
@@ -209,17 +211,17 @@ TEST_F(EngineTest, DisplayExampleWalksThroughTopicsAndRestoresTheScreen)
     open(display_example());
     fill_screen();
     screen_state before = state_now();
-    snap();   // 0: INDEX page 1 of 2
+    snap(); // 0: INDEX page 1 of 2
     down();
-    snap();   // 1: B selected
+    snap(); // 1: B selected
     enter();
-    snap();   // 2: topic B
+    snap(); // 2: topic B
     alt_f1();
     snap();   // 3: INDEX again, A selected
     alt_f1(); // 4: beeps at the bottom marker
     pgdn();
-    snap();   // 5: page 2 of 2
-    pgdn();   // 6: beeps on the last page
+    snap(); // 5: page 2 of 2
+    pgdn(); // 6: beeps on the last page
     esc();
     key('x'); // never read: Esc left before it
     EXPECT_EQ(show("index"), 2u);
@@ -342,10 +344,10 @@ TEST_F(EngineTest, PageCountsAndFooters)
         for (int p = 0; p < c.pages; ++p) {
             const snapshot &s = rec.shots[static_cast<std::size_t>(p)];
             EXPECT_EQ(label(s), "Page " + std::to_string(p + 1) + " of " + std::to_string(c.pages));
-            std::string expected_footer = c.pages == 1          ? rule
-                                          : p == 0              ? footer_pgdn
-                                          : p == c.pages - 1    ? footer_pgup
-                                                                : footer_both;
+            std::string expected_footer = c.pages == 1       ? rule
+                                          : p == 0           ? footer_pgdn
+                                          : p == c.pages - 1 ? footer_pgup
+                                                             : footer_both;
             EXPECT_EQ(footer(s), expected_footer);
             EXPECT_EQ(page_line(s, 1), padded("Line " + std::to_string(16 * p + 1)));
             int on_page = std::min(16, c.lines - 16 * p);
@@ -471,9 +473,11 @@ TEST_F(RenderTest, DamagedAndOverlongMarkup)
         {"~A~ then ~B without end\n", "A then ~B without end", {{"A", "A"}}},
         // The rule of the first quote: a quote after a plain link opens its shown text.
         {"~KEY~ and \"quoted\"~ rest\n", "quoted rest", {{"KEY~", "quoted"}}},
-        {"~ABCDEFGHIJKLMNOPQRSTUVWXYZ~\n", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+        {"~ABCDEFGHIJKLMNOPQRSTUVWXYZ~\n",
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
          {{"ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}}},
-        {"~K\"123456789012345678901234567890123\"~!\n", "123456789012345678901234567890!",
+        {"~K\"123456789012345678901234567890123\"~!\n",
+         "123456789012345678901234567890!",
          {{"K", "123456789012345678901234567890"}}},
         {"~~ empty\n", " empty", {{"", ""}}},
     };
@@ -559,16 +563,15 @@ TEST_F(EngineTest, FamiliarKeysTurnPagesPickLinksAndLeave)
         const char *label, *link;
         bool beeps;
     } steps[] = {
-        {0, 9, "Page 1 of 3", "B", false},     // Tab
-        {0, 9, "Page 1 of 3", "C", false},
-        {0, 9, "Page 1 of 3", "A", false},     // round to the first
-        {0x0F, 0, "Page 1 of 3", "C", false},  // Shift-Tab
-        {0, ' ', "Page 2 of 3", "", false},    // Space
-        {0x4F, 0, "Page 3 of 3", "", false},   // End
-        {0x4F, 0, "Page 3 of 3", "", true},    // already there
-        {0, ' ', "Page 3 of 3", "", true},     // no next page
-        {0x47, 0, "Page 1 of 3", "A", false},  // Home
-        {0x47, 0, "Page 1 of 3", "A", true},   // already there
+        {0, 9, "Page 1 of 3", "B", false},                                       // Tab
+        {0, 9, "Page 1 of 3", "C", false},    {0, 9, "Page 1 of 3", "A", false}, // round to the first
+        {0x0F, 0, "Page 1 of 3", "C", false},                                    // Shift-Tab
+        {0, ' ', "Page 2 of 3", "", false},                                      // Space
+        {0x4F, 0, "Page 3 of 3", "", false},                                     // End
+        {0x4F, 0, "Page 3 of 3", "", true},                                      // already there
+        {0, ' ', "Page 3 of 3", "", true},                                       // no next page
+        {0x47, 0, "Page 1 of 3", "A", false},                                    // Home
+        {0x47, 0, "Page 1 of 3", "A", true},                                     // already there
     };
     std::vector<std::pair<std::string, std::string>> expected;
     for (const auto &s : steps) {
@@ -609,11 +612,11 @@ TEST_F(EngineTest, RefusedKeysBeepThroughTheHostCallback)
     EXPECT_EQ(con_headless_bell_count(), 0) << "the host's beep replaces the bell";
 
     rec = recorder();
-    pgup();     // first page: beep
+    pgup(); // first page: beep
     pgdn();
-    pgdn();     // last page: beep
+    pgdn(); // last page: beep
     pgup();
-    pgup();     // first page again: beep
+    pgup(); // first page again: beep
     esc();
     show("TWO");
     EXPECT_EQ(rec.shots.size(), 3u);
@@ -737,7 +740,7 @@ TEST_F(EngineTest, ClicksOnKeyBarFooterAndLinks)
     snap();
     click(21, 25); // AltF1, its last column: goes back
     snap();
-    click(7, 5);   // the link A: selected and followed at once
+    click(7, 5); // the link A: selected and followed at once
     snap();
     click(40, 15); // nothing there: beep
     click(76, 25); // ESC, its last column
@@ -807,8 +810,8 @@ TEST_F(EngineTest, RightClickLeaves)
 TEST_F(EngineTest, MouseStillWorksAfterNoHelpAvailable)
 {
     open({{"INDEX", "~NOWHERE~ and ~A~\n" + lines(20)}, {"A", "Topic A\n"}}, true);
-    enter();       // "No Help Available" empties the zone list
-    click(19, 5);  // the link A
+    enter();      // "No Help Available" empties the zone list
+    click(19, 5); // the link A
     snap();
     click(10, 25); // AltF1
     snap();

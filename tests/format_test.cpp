@@ -8,8 +8,8 @@
 #include "format/lzw_internal.h"
 #include "format/markup.h"
 #include "format/topic_index.h"
-#include "lzw_probe.h"
 #include "format/utf8.h"
+#include "lzw_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ static bytes encode(const std::vector<std::string> &topics)
 // table that stops growing at 4094, as the viewer reads them.
 struct decoded {
     std::string text;
-    std::size_t length;  // stream bytes, the flush byte included
+    std::size_t length; // stream bytes, the flush byte included
     int highest_code;
 };
 
@@ -242,7 +242,8 @@ static std::vector<std::string> varied_texts()
         }
     }
     std::string words;
-    const std::string vocabulary[] = {"the ", "topic ", "~LINK~ ", "help ", "\n", "window ", "a", std::string(1, '\0'), "zz "};
+    const std::string vocabulary[] = {"the ", "topic ", "~LINK~ ", "help ", "\n", "window ", "a", std::string(1, '\0'),
+                                      "zz "};
     while (words.size() < 200000)
         words += vocabulary[next_random() % 9];
     texts.push_back(words);
@@ -423,8 +424,10 @@ TEST(LzwEncoder, TwoTopicsAtOnceGiveThePlainStreams)
         for (std::size_t k : {i, texts.size() - 1 - i, (i + 1) % texts.size()}) {
             const std::string &x = texts[i], &y = texts[k];
             bytes stream_x(lzw_stream_room(x.size())), stream_y(lzw_stream_room(y.size()));
-            lzw_topic_job job_x = {reinterpret_cast<const unsigned char *>(x.data()), x.size(), stream_x.data(), stream_x.size()};
-            lzw_topic_job job_y = {reinterpret_cast<const unsigned char *>(y.data()), y.size(), stream_y.data(), stream_y.size()};
+            lzw_topic_job job_x = {reinterpret_cast<const unsigned char *>(x.data()), x.size(), stream_x.data(),
+                                   stream_x.size()};
+            lzw_topic_job job_y = {reinterpret_cast<const unsigned char *>(y.data()), y.size(), stream_y.data(),
+                                   stream_y.size()};
             std::size_t length_x = 0, length_y = 0;
             lzw_encode_two_topics(a, &job_x, b, &job_y, &length_x, &length_y);
             stream_x.resize(length_x);
@@ -567,13 +570,12 @@ struct link_offsets {
     bool quote_after_plain_link;
 };
 
-template <class Char>
-static link_offsets offsets_of(const Char *line, const link_marks<Char> &m)
+template <class Char> static link_offsets offsets_of(const Char *line, const link_marks<Char> &m)
 {
     auto at = [line](const Char *p) { return p ? static_cast<int>(p - line) : -1; };
-    return {m.state,         at(m.tilde),         at(m.keyword_mark), at(m.keyword_end),
-            at(m.quote),     at(m.closing_quote), at(m.plain_tilde),  at(m.closing_tilde),
-            at(m.shown),     at(m.shown_end),     m.quote_after_plain_link()};
+    return {m.state,     at(m.tilde),         at(m.keyword_mark),        at(m.keyword_end),
+            at(m.quote), at(m.closing_quote), at(m.plain_tilde),         at(m.closing_tilde),
+            at(m.shown), at(m.shown_end),     m.quote_after_plain_link()};
 }
 
 static std::string describe(const link_offsets &o)
@@ -691,7 +693,9 @@ static const utf8_case utf8_cases[] = {
     {"\xF5\x80\x80\x80", utf8_status::invalid, 1, 0},
     {"\xFF", utf8_status::invalid, 1, 0},
     // A byte that cannot continue: the bytes before it.
-    {"\xC3" "A", utf8_status::invalid, 1, 0},
+    {"\xC3"
+     "A",
+     utf8_status::invalid, 1, 0},
     {"\xE2\x41", utf8_status::invalid, 1, 0},
     {"\xE2\x82\x41", utf8_status::invalid, 2, 0},
     {"\xE2\x82\xC3\xA9", utf8_status::invalid, 2, 0},
@@ -831,9 +835,9 @@ TEST(Cp437, StandInsAreForCharactersStoredAsOtherBytes)
         uint32_t code_point;
         const char *text; // nullptr: none
     } cases[] = {
-        {0x2013, "-"},     {0x2212, "-"},    {0x2026, "..."},  {0x2019, "'"},     {0x201C, "\""},
-        {0x2009, " "},     {0x202F, "\xFF"}, {0x25CB, "o"},    {0x25D9, "\x08"},  {0x266A, "\x0E"},
-        {0x2192, "\x10"},  {0x20AC, nullptr}, {0x2642, nullptr}, {'A', nullptr},  {0x00E9, nullptr},
+        {0x2013, "-"},    {0x2212, "-"},     {0x2026, "..."},   {0x2019, "'"},    {0x201C, "\""},
+        {0x2009, " "},    {0x202F, "\xFF"},  {0x25CB, "o"},     {0x25D9, "\x08"}, {0x266A, "\x0E"},
+        {0x2192, "\x10"}, {0x20AC, nullptr}, {0x2642, nullptr}, {'A', nullptr},   {0x00E9, nullptr},
     };
     for (const auto &c : cases) {
         const cp437_stand_in *s = cp437_find_stand_in(c.code_point);

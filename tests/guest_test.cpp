@@ -234,10 +234,12 @@ TEST(GuestStandIn, NearestCodePage437Cell)
         uint8_t character, attribute;
     } cases[] = {
         {"ASCII in the default colours", 'A', 1, term_color_default, 0, term_color_default, 0, 0, 'A', term_host_grey},
-        {"a Latin letter code page 437 has", 0xE9, 1, term_color_default, 0, term_color_default, 0, 0, 0x82, term_host_grey},
+        {"a Latin letter code page 437 has", 0xE9, 1, term_color_default, 0, term_color_default, 0, 0, 0x82,
+         term_host_grey},
         {"a frame line", 0x2500, 1, term_color_default, 0, term_color_default, 0, 0, 0xC4, term_host_grey},
         {"a character it lacks", 0x20AC, 1, term_color_default, 0, term_color_default, 0, 0, '?', term_host_grey},
-        {"a double-width character's right half", ' ', 0, term_color_default, 0, term_color_default, 0, 0, ' ', term_host_grey},
+        {"a double-width character's right half", ' ', 0, term_color_default, 0, term_color_default, 0, 0, ' ',
+         term_host_grey},
         {"ANSI red on blue, in PC order", 'r', 1, term_color_16, 1, term_color_16, 4, 0, 'r', 0x14},
         {"bright green", 'g', 1, term_color_16, 10, term_color_default, 0, 0, 'g', 0x0A},
         {"bold brightens", 'b', 1, term_color_default, 0, term_color_default, 0, term_bold, 'b', 0x0F},
@@ -248,7 +250,8 @@ TEST(GuestStandIn, NearestCodePage437Cell)
         {"RGB dark blue", 'd', 1, term_color_rgb, 0x0000AA, term_color_default, 0, 0, 'd', 0x01},
         {"light grey on black given as such is kept apart from the shadow too", 'k', 1, term_color_16, 7, term_color_16,
          0, 0, 'k', term_host_grey},
-        {"a bright blue background loses its bright bit", 'x', 1, term_color_default, 0, term_color_16, 12, 0, 'x', 0x17},
+        {"a bright blue background loses its bright bit", 'x', 1, term_color_default, 0, term_color_16, 12, 0, 'x',
+         0x17},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

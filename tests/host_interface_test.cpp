@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "quillscope.h"
 #include "format/alloc.h"
+#include "quillscope.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
 #include "tests/help_file_writer.h"
@@ -208,10 +208,10 @@ TEST_F(HostInterfaceTest, FailuresInsideTheDisplayComeBackAsResults)
     int failures = 0;
     for (int n = 0; n < 200; ++n) {
         SCOPED_TRACE(n);
-        con_script_key(13);     // to B
-        con_script_key('/');    // search for "line"
+        con_script_key(13);  // to B
+        con_script_key('/'); // search for "line"
         con_script_text("line\r");
-        con_script_key('g');    // go to INDEX
+        con_script_key('g'); // go to INDEX
         con_script_text("INDEX\r");
         con_script_key(27);
         alloc_fail_after(n);

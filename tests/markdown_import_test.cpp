@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace qs;
@@ -74,17 +74,16 @@ const fragment_case fragment_cases[] = {
     {"text is wrapped at 65 characters, emphasis marks dropped, inline code kept",
      "A *paragraph* with **strong** words and `inline code` that is long enough to be wrapped.\n",
      "A paragraph with strong words and inline code that is long enough\nto be wrapped.\n"},
-    {"lists keep their marks, numbers and indentation",
-     "3. three\n4. four\n   - sub item\n\n+ plus\n",
+    {"lists keep their marks, numbers and indentation", "3. three\n4. four\n   - sub item\n\n+ plus\n",
      "3. three\n4. four\n   - sub item\n\n+ plus\n"},
     {"block quotes stand behind a bar", "> quoted\n> > nested\n", "│ quoted\n│\n│ │ nested\n"},
-    {"code keeps its lines; tabs become spaces; a full stop line stays text",
-     "```\n\tx\n.dot\n```\n", "      x\n  .dot\n"},
+    {"code keeps its lines; tabs become spaces; a full stop line stays text", "```\n\tx\n.dot\n```\n",
+     "      x\n  .dot\n"},
     {"a tilde outside a link becomes its stand-in", "Home is ~/ and `a~b`.\n", "Home is ≈/ and a≈b.\n"},
-    {"a wrapped line that would begin with a full stop begins with a blank",
-     "# T\n\n.profile is read first.\n", "T\n═\n\n .profile is read first.\n"},
-    {"tables are aligned, the header underlined",
-     "| Name | Size |\n|:--|--:|\n| a | 1 |\n| bbb | 22 |\n", "  Name  Size\n  ────  ────\n  a        1\n  bbb     22\n"},
+    {"a wrapped line that would begin with a full stop begins with a blank", "# T\n\n.profile is read first.\n",
+     "T\n═\n\n .profile is read first.\n"},
+    {"tables are aligned, the header underlined", "| Name | Size |\n|:--|--:|\n| a | 1 |\n| bbb | 22 |\n",
+     "  Name  Size\n  ────  ────\n  a        1\n  bbb     22\n"},
     {"images give their alt text", "![A logo](logo.png) here\n", "A logo here\n"},
     {"links to headings, by anchor and by reference",
      "# First part\nSee [here](#second-part) and [there][r].\n\n[r]: #first-part\n# Second part\n",
@@ -111,8 +110,9 @@ TEST(MarkdownImport, FragmentsBecomeSourceLines)
 
 TEST(MarkdownImport, NamesAreUniqueAndFitTheLimits)
 {
-    std::string source = convert({{"doc.md", "# Index\n# Index\n# _default\n# a~b\"c d\n"
-                                             "# A very long heading that goes on\n# Café\n#\n"}});
+    std::string source = convert({{"doc.md",
+                                   "# Index\n# Index\n# _default\n# a~b\"c d\n"
+                                   "# A very long heading that goes on\n# Café\n#\n"}});
     std::vector<std::string> headers;
     for (const std::string &line : lines_of(source))
         if (line[0] == '.')
@@ -145,7 +145,8 @@ TEST(MarkdownImport, EveryLineKeepsTheLimits)
     markdown += "\n\n- - - - - - - - - - - - - - - - > > > > > > deep " + std::string(80, 'z') + "\n";
     for (int i = 0; i < 8; ++i)
         markdown += " [deep link text number " + std::to_string(i) + "](#t)";
-    markdown += "\n\n|" + std::string(40, 'c') + "|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-|\n";
+    markdown +=
+        "\n\n|" + std::string(40, 'c') + "|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|\n|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-|\n";
     for (const std::string &line : lines_of(convert({{"doc.md", markdown}}))) {
         if (line[0] == '.')
             continue;
@@ -288,31 +289,35 @@ TEST(MarkdownImportLayout, LinesFoldAndCutAtTheTextWidth)
         {"one more column breaks at the blank", layout_wrap(words(a64 + " b"), U"", U""), {a64, "b"}},
         {"a word too long for any line is cut", layout_wrap(words(a65 + "a"), U"", U""), {a65, "a"}},
         {"the prefix counts: the list mark, then its blanks",
-         layout_wrap(words(std::string(63, 'm') + " n"), U"- ", U"  "), {"- " + std::string(63, 'm'), "  n"}},
-        {"a code line of 63 fits beside the indent", layout_code(layout_ascii(x63.c_str()), U"", U""),
-         {"  " + x63}},
-        {"a code line of 64 folds with the cut mark", layout_code(layout_ascii((x63 + "y").c_str()), U"", U""),
+         layout_wrap(words(std::string(63, 'm') + " n"), U"- ", U"  "),
+         {"- " + std::string(63, 'm'), "  n"}},
+        {"a code line of 63 fits beside the indent", layout_code(layout_ascii(x63.c_str()), U"", U""), {"  " + x63}},
+        {"a code line of 64 folds with the cut mark",
+         layout_code(layout_ascii((x63 + "y").c_str()), U"", U""),
          {"  " + x62 + "\u00BB", "  xy"}},
         {"a column wider than the room is cut; the narrow one keeps its width",
          layout_table({cells({"ab", "h"}), cells({"x", std::string(80, 'w')})}, {}, U"", U""),
-         {"  ab  h", "  \u2500\u2500  " + [] {
-              std::string rule;
-              for (int i = 0; i < 59; ++i)
-                  rule += "\u2500";
-              return rule;
-          }(),
+         {"  ab  h",
+          "  \u2500\u2500  " +
+              [] {
+                  std::string rule;
+                  for (int i = 0; i < 59; ++i)
+                      rule += "\u2500";
+                  return rule;
+              }(),
           "  x   " + std::string(58, 'w') + "\u00BB"}},
         {"columns that find no room are left out; each row ends with the cut mark",
-         layout_table({cells(std::vector<std::string>(22, "c")), cells(std::vector<std::string>(22, "d"))}, {},
-                      U"", U""),
+         layout_table({cells(std::vector<std::string>(22, "c")), cells(std::vector<std::string>(22, "d"))}, {}, U"",
+                      U""),
          {"  c  c  c  c  c  c  c  c  c  c  c  c\u00BB",
           "  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500",
           "  d  d  d  d  d  d  d  d  d  d  d  d\u00BB"}},
         {"right and centred cells are padded before",
          layout_table({cells({"left", "right", "centre"}), cells({"a", "b", "c"})},
                       {layout_align::left, layout_align::right, layout_align::center}, U"", U""),
-         {"  left  right  centre", "  \u2500\u2500\u2500\u2500  \u2500\u2500\u2500\u2500\u2500  "
-                                   "\u2500\u2500\u2500\u2500\u2500\u2500",
+         {"  left  right  centre",
+          "  \u2500\u2500\u2500\u2500  \u2500\u2500\u2500\u2500\u2500  "
+          "\u2500\u2500\u2500\u2500\u2500\u2500",
           "  a         b    c"}},
     };
     for (const auto &c : cases)

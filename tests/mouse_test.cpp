@@ -133,11 +133,10 @@ TEST_F(MouseTest, ClickOnTheShadowCountsAsInsideTheWindow)
     const struct {
         int column, row, recorded_column, recorded_row;
     } cases[] = {
-        {5, 3, -1, 0},   // the top-left corner
+        {5, 3, -1, 0},    // the top-left corner
         {75, 23, 69, 20}, // the shadow's corner
         {76, 23, 76, 23}, // just outside
-        {75, 24, 75, 24},
-        {4, 10, 4, 10},
+        {75, 24, 75, 24}, {4, 10, 4, 10},
     };
     for (const auto &x : cases) {
         press(1, x.column, x.row);

@@ -10,13 +10,13 @@
 #include "engine/help.h"
 #include "engine/page.h"
 #include "engine/reader.h"
+#include "quillscope.h"
 #include "screen/console.h"
 #include "screen/keys.h"
 #include "screen/label.h"
 #include "screen/mouse.h"
 #include "screen/window.h"
 #include "screen/zones.h"
-#include "quillscope.h"
 
 // The host's own functions, named as the library's internal ones are.
 int input_get() { return -1; }

@@ -29,7 +29,6 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-
 class ReaderTest : public LibraryTest {
 protected:
     std::string write_file(const std::string &name, const bytes &content)
@@ -215,8 +214,8 @@ TEST_F(ReaderTest, TerminatorFirstGivesAnEmptyIndex)
 
 TEST_F(ReaderTest, DuplicatedNameFindsTheLaterRecord)
 {
-    std::string path = write_file(
-        "dup.hlp", concat({record("KEYS", 100), record("INDEX", 200), record("KEYS", 300), bytes(24, 0)}));
+    std::string path =
+        write_file("dup.hlp", concat({record("KEYS", 100), record("INDEX", 200), record("KEYS", 300), bytes(24, 0)}));
     ASSERT_EQ(topic_index_load(path.c_str()), help_result::ok);
     EXPECT_EQ(topic_find("keys"), std::optional<uint32_t>(300));
     EXPECT_EQ(topic_find("index"), std::optional<uint32_t>(200));
@@ -227,8 +226,8 @@ TEST_F(ReaderTest, WantedNameLengths)
     std::string nineteen(19, 'N');
     bytes full_field(topic_record_size, 'F'); // a damaged record with no zero in its name
     full_field[20] = 7;
-    std::string path = write_file("names.hlp", concat({record(nineteen.c_str(), 1234), record("A", 99), full_field,
-                                                       bytes(24, 0)}));
+    std::string path =
+        write_file("names.hlp", concat({record(nineteen.c_str(), 1234), record("A", 99), full_field, bytes(24, 0)}));
     ASSERT_EQ(topic_index_load(path.c_str()), help_result::ok);
     EXPECT_EQ(topic_find(""), std::nullopt);
     EXPECT_EQ(topic_find(nullptr), std::nullopt);
@@ -276,8 +275,8 @@ TEST_F(ReaderTest, StreamsOfTheFormatExamples)
         {{0x06, 0x10, 0x62, 0x10, 0x0F, 0xFF, 0x00}, "abab"},
         {{0x06, 0x11, 0x00, 0x06, 0x1F, 0xFF, 0x00}, "aaaa"}, // code 256 read while being defined
         {{0x06, 0x10, 0x62, 0x10, 0x00, 0x0A, 0xFF, 0xF0, 0x00}, "abab\n"},
-        {{0x07, 0xAF, 0xFF, 0x00}, "z"},                    // the shortest stream
-        {{0xFF, 0xFF, 0xFF, 0x00}, ""},                     // a topic without text
+        {{0x07, 0xAF, 0xFF, 0x00}, "z"}, // the shortest stream
+        {{0xFF, 0xFF, 0xFF, 0x00}, ""},  // a topic without text
         {pack_codes({'a', 0, 'b', 256, 4095}), std::string("a\0ba\0", 5)},
     };
     for (const auto &c : cases) {

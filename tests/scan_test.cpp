@@ -149,8 +149,8 @@ void expect_all_agree(const std::string &text, const std::string &label)
 // and ends the buffer.
 TEST(Scanners, EverySpecialByteAtEveryPositionAndLength)
 {
-    const std::string marks[] = {"\n", ".", "\n.", "~", std::string(1, '\0'), "\r", "\x80", "\xFF", "\r\n", "\n\r.",
-                                 "\n\n", ".\n"};
+    const std::string marks[] = {"\n",   ".",     "\n.",  "~",  std::string(1, '\0'), "\r", "\x80", "\xFF",
+                                 "\r\n", "\n\r.", "\n\n", ".\n"};
     for (std::size_t n = 0; n <= 135; n = n == 70 ? 120 : n + 1) {
         expect_all_agree(std::string(n, 'a'), "plain, length " + std::to_string(n));
         for (const std::string &mark : marks)
@@ -172,7 +172,8 @@ TEST(Scanners, LinesAroundAPieceLong)
             std::string line(length, 'x');
             if (dot < length)
                 line[dot] = '.';
-            expect_all_agree(line + "\n" + line, "line of " + std::to_string(length) + ", '.' at " + std::to_string(dot));
+            expect_all_agree(line + "\n" + line,
+                             "line of " + std::to_string(length) + ", '.' at " + std::to_string(dot));
             expect_all_agree(".a\n" + line + "\n.b\n", "between headers, " + std::to_string(length));
             std::string crs = line;
             for (std::size_t i = 5; i < crs.size(); i += 7)
@@ -184,7 +185,8 @@ TEST(Scanners, LinesAroundAPieceLong)
 // More line feeds than the SSE2 count adds up in one round (255 blocks).
 TEST(Scanners, LongRunsOfLineFeeds)
 {
-    for (std::size_t n : {std::size_t{4079}, std::size_t{4080}, std::size_t{4081}, std::size_t{4096}, std::size_t{9000}}) {
+    for (std::size_t n :
+         {std::size_t{4079}, std::size_t{4080}, std::size_t{4081}, std::size_t{4096}, std::size_t{9000}}) {
         expect_all_agree(std::string(n, '\n'), "line feeds " + std::to_string(n));
         expect_all_agree(std::string(n, '.'), "full stops " + std::to_string(n));
     }

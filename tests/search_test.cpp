@@ -134,7 +134,7 @@ TEST_F(SearchTest, MatchesOnLaterPagesAndTopicsWrapAroundAndFillTheHistory)
     search_for("needle\r");
     snap(); // ALPHA page 2: the first match after the top of INDEX
     key('n');
-    snap(); // ALPHA page 3
+    snap();         // ALPHA page 3
     extended(0x3D); // F3: the second match on the same line
     snap();
     key('n');
@@ -142,9 +142,9 @@ TEST_F(SearchTest, MatchesOnLaterPagesAndTopicsWrapAroundAndFillTheHistory)
     key('n');
     snap(); // around: ALPHA page 2
     key('N');
-    snap(); // back to GAMMA
+    snap();         // back to GAMMA
     extended(0x56); // Shift-F3
-    snap(); // ALPHA line 35, the second match
+    snap();         // ALPHA line 35, the second match
     extended(0x56);
     snap(); // ALPHA line 35, the first match
     extended(0x56);
@@ -157,14 +157,24 @@ TEST_F(SearchTest, MatchesOnLaterPagesAndTopicsWrapAroundAndFillTheHistory)
         snap();
     }
     std::vector<std::string> expected = {
-        "Alpha line 17 / Page 2 of 3", "Alpha line 33 / Page 3 of 3", "Alpha line 33 / Page 3 of 3",
-        "Gamma line 1 / Page 1 of 1",  "Alpha line 17 / Page 2 of 3", "Gamma line 1 / Page 1 of 1",
-        "Alpha line 33 / Page 3 of 3", "Alpha line 33 / Page 3 of 3", "Alpha line 17 / Page 2 of 3",
+        "Alpha line 17 / Page 2 of 3",
+        "Alpha line 33 / Page 3 of 3",
+        "Alpha line 33 / Page 3 of 3",
+        "Gamma line 1 / Page 1 of 1",
+        "Alpha line 17 / Page 2 of 3",
+        "Gamma line 1 / Page 1 of 1",
+        "Alpha line 33 / Page 3 of 3",
+        "Alpha line 33 / Page 3 of 3",
+        "Alpha line 17 / Page 2 of 3",
         // Back through every topic search left, each on its first page, to
         // where the search started; then the bottom of the history beeps.
-        "Gamma line 1 / Page 1 of 1", "Alpha line 1 / Page 1 of 3", "Gamma line 1 / Page 1 of 1",
-        "Alpha line 1 / Page 1 of 3", "Index: see the Alpha topic. / Page 1 of 1",
-        "Index: see the Alpha topic. / Page 1 of 1", "Index: see the Alpha topic. / Page 1 of 1",
+        "Gamma line 1 / Page 1 of 1",
+        "Alpha line 1 / Page 1 of 3",
+        "Gamma line 1 / Page 1 of 1",
+        "Alpha line 1 / Page 1 of 3",
+        "Index: see the Alpha topic. / Page 1 of 1",
+        "Index: see the Alpha topic. / Page 1 of 1",
+        "Index: see the Alpha topic. / Page 1 of 1",
     };
     EXPECT_EQ(show("INDEX"), expected);
 }
@@ -173,12 +183,12 @@ TEST_F(SearchTest, WhatMatchesAndWhereASearchStarts)
 {
     struct search_case {
         const char *what;
-        const char *start;   // topic shown
-        int pages_down;      // PgDn before the search
-        const char *typed;   // into the search box
-        int enter_key;       // '/' or Ctrl-F
-        const char *shown;   // where the display stands afterwards
-        bool not_found;      // "Not Found" was shown (one second)
+        const char *start; // topic shown
+        int pages_down;    // PgDn before the search
+        const char *typed; // into the search box
+        int enter_key;     // '/' or Ctrl-F
+        const char *shown; // where the display stands afterwards
+        bool not_found;    // "Not Found" was shown (one second)
     };
     const char *index_page = "Index: see the Alpha topic. / Page 1 of 1";
     const search_case cases[] = {
@@ -288,7 +298,7 @@ TEST_F(SearchTest, TheSearchBoxTakesPastedTextAndRefusesWhatDoesNotFit)
 {
     open(search_example());
     key('/');
-    typed("\t"); // no completion in the search box
+    typed("\t");                                             // no completion in the search box
     typed(std::string(input_box_room_max + 1, 'x').c_str()); // the last one does not fit
     typed("\x1b");
     snap();
@@ -488,9 +498,15 @@ TEST_F(SearchTest, InMemoryDecoderAgreesWithTheFileDecoder)
     for (int code = 256; code <= 256 + 999; ++code)
         growing.push_back(code);
     std::vector<std::vector<int>> streams = {
-        {'a', 'b', 256, 258, 4095},  {'a', 256, 257, 'b', 259, 260, 4095}, {4095}, {'a', 'b', 258, 4095},
-        {300, 'a', 4095},            {256, 4095},                          {'a', 0, 'b', 256, 4095},
-        growing,                     {'x', 'y', 256}, // no end code: the file's end
+        {'a', 'b', 256, 258, 4095},
+        {'a', 256, 257, 'b', 259, 260, 4095},
+        {4095},
+        {'a', 'b', 258, 4095},
+        {300, 'a', 4095},
+        {256, 4095},
+        {'a', 0, 'b', 256, 4095},
+        growing,
+        {'x', 'y', 256}, // no end code: the file's end
     };
     // The longest string the file decoder's stack holds, and one more.
     std::vector<int> fitting(growing.begin(), growing.end() - 1);
@@ -530,19 +546,19 @@ TEST_F(SearchTest, InMemoryDecoderAgreesWithTheFileDecoder)
         std::size_t file_length = 0, memory_length = 0;
         help_result expected = lzw_expand_stream(file, from_file.data(), from_file.size(), &file_length);
         std::fclose(file);
-        lzw_memory_result got = lzw_expand_memory(files[i].data(), files[i].size(), from_memory.data(),
-                                                  from_memory.size(), &memory_length);
+        lzw_memory_result got =
+            lzw_expand_memory(files[i].data(), files[i].size(), from_memory.data(), from_memory.size(), &memory_length);
         ASSERT_EQ(got == lzw_memory_result::broken, expected == help_result::broken);
         if (expected == help_result::ok) {
             EXPECT_EQ(memory_length, file_length);
-            EXPECT_TRUE(std::equal(from_file.begin(), from_file.begin() + static_cast<long>(file_length),
-                                   from_memory.begin()));
+            EXPECT_TRUE(
+                std::equal(from_file.begin(), from_file.begin() + static_cast<long>(file_length), from_memory.begin()));
             // Too little room: said so, and nothing is written past it.
             if (file_length > 1) {
                 std::vector<uint8_t> small(file_length - 1 + 32, 0xEE);
-                EXPECT_EQ(lzw_expand_memory(files[i].data(), files[i].size(), small.data(), file_length - 1,
-                                            &memory_length),
-                          lzw_memory_result::too_long);
+                EXPECT_EQ(
+                    lzw_expand_memory(files[i].data(), files[i].size(), small.data(), file_length - 1, &memory_length),
+                    lzw_memory_result::too_long);
                 for (std::size_t k = file_length - 1; k < small.size(); ++k)
                     EXPECT_EQ(small[k], 0xEE);
             }

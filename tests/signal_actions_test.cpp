@@ -32,8 +32,8 @@ int changed_action(const struct sigaction (&before)[65])
         if (s == SIGKILL || s == SIGSTOP || sigaction(s, nullptr, &now) != 0)
             continue;
         const struct sigaction &was = before[s];
-        bool same = now.sa_handler == was.sa_handler && now.sa_flags == was.sa_flags &&
-                    now.sa_restorer == was.sa_restorer;
+        bool same =
+            now.sa_handler == was.sa_handler && now.sa_flags == was.sa_flags && now.sa_restorer == was.sa_restorer;
         // Only the kernel's signals are read into a mask; the rest of it is
         // whatever the struct held.
         for (int m = 1; m < 65; ++m)

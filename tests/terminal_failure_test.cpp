@@ -68,7 +68,9 @@ void set_action(hang_up_action action)
     struct sigaction a;
     std::memset(&a, 0, sizeof a);
     sigemptyset(&a.sa_mask);
-    a.sa_handler = action == hang_up_action::ignore ? SIG_IGN : action == hang_up_action::catch_it ? host_handler : SIG_DFL;
+    a.sa_handler = action == hang_up_action::ignore     ? SIG_IGN
+                   : action == hang_up_action::catch_it ? host_handler
+                                                        : SIG_DFL;
     sigaction(SIGHUP, &a, nullptr);
 }
 
@@ -88,7 +90,8 @@ const waiting_call calls[] = {
          return input_wait();
      },
      input_esc},
-    {"typing in a box", [] {
+    {"typing in a box",
+     [] {
          bool extended;
          return input_next(&extended);
      },
@@ -104,7 +107,8 @@ const waiting_call calls[] = {
      },
      0},
     // Far longer than the parent waits: it must end with the terminal.
-    {"the message box's delay", [] {
+    {"the message box's delay",
+     [] {
          con_delay(10 * 60 * 1000);
          return 0;
      },
@@ -123,8 +127,7 @@ protected:
     // Runs call in a child on a fresh pty, taken as guest or owner, closes
     // the master once the child waits, and gives what the child reported
     // (*reported false when it reported nothing) and its wait status.
-    int run(hang_up_action action, bool guest, bool end_hung_up, const waiting_call &c, report *got,
-            bool *reported)
+    int run(hang_up_action action, bool guest, bool end_hung_up, const waiting_call &c, report *got, bool *reported)
     {
         return run_child(action, guest, true, got, reported, [&c, end_hung_up] {
             report r;

@@ -135,7 +135,10 @@ const std::vector<decoder_case> decoder_cases = {
     {"Ctrl-A", "\x01", "k1"},
     {"Ctrl-@ is 0, 3 as on a PC", std::string(1, '\0'), "x03"},
     {"text around a key", "a\x1b[Ab", "k97, x48, k98"},
-    {"Alt and a letter", "\x1bx\x1bQ\x1b" "1", "x2d, x10, x78"},
+    {"Alt and a letter",
+     "\x1bx\x1bQ\x1b"
+     "1",
+     "x2d, x10, x78"},
     // Alt-F1 in every form.
     {"Alt-F1 xterm", "\x1b[1;3P", "x68"},
     {"Alt-F1 old xterm SS3 with modifier", "\x1bO3P", "x68"},
@@ -186,7 +189,10 @@ const std::vector<decoder_case> decoder_cases = {
     {"e acute", "\xc3\xa9", "k130"},
     {"box drawing", "\xe2\x95\x94", "k201"},
     {"not in code page 437", "\xe2\x82\xac", ""},
-    {"stray continuation byte", "\xa9" "a", "k97"},
+    {"stray continuation byte",
+     "\xa9"
+     "a",
+     "k97"},
     {"cut-off UTF-8", "\xe2\x95", ""},
     {"8-bit byte in a non-UTF-8 terminal", "\xe9", "k233", false},
 };
@@ -203,8 +209,8 @@ TEST(KeyDecoder, DecodesWholeAndOneByteAtATime)
 // over the decoder takes nothing.
 TEST(KeyDecoder, WaitsOnPrefixesUntilComplete)
 {
-    for (const char *prefix : {"\x1b", "\x1b[", "\x1b[1;", "\x1bO", "\x1b\x1b", "\x1b\x1bO", "\x1b[<0;1", "\x1b[M!",
-                               "\x1b[[", "\xe2\x95"}) {
+    for (const char *prefix :
+         {"\x1b", "\x1b[", "\x1b[1;", "\x1bO", "\x1b\x1b", "\x1b\x1bO", "\x1b[<0;1", "\x1b[M!", "\x1b[[", "\xe2\x95"}) {
         term_input input;
         EXPECT_EQ(term_decode(reinterpret_cast<const uint8_t *>(prefix), std::strlen(prefix), false, true, &input), 0u)
             << "prefix of length " << std::strlen(prefix);
@@ -314,9 +320,9 @@ TEST_F(Writer, WritesOverShortGapsInsteadOfMoving)
 TEST_F(Writer, ChangesColourPartsOnlyAndResetsToTurnAFlagOff)
 {
     start();
-    screen.put(1, 1, 'a', 0x1F);  // bright white on blue
-    screen.put(2, 1, 'b', 0x9F);  // the same, blinking
-    screen.put(3, 1, 'c', 0x1E);  // yellow on blue, no blink
+    screen.put(1, 1, 'a', 0x1F); // bright white on blue
+    screen.put(2, 1, 'b', 0x9F); // the same, blinking
+    screen.put(3, 1, 'c', 0x1E); // yellow on blue, no blink
     EXPECT_EQ(screen.draw(), "\x1b[H\x1b[97;44ma\x1b[5mb\x1b[0;93;44mc");
 }
 
@@ -350,8 +356,8 @@ TEST_F(Writer, MonochromeMapsAttributesToVideoFlags)
         const char *sgr;
     };
     const mono_case cases[] = {
-        {0x07, ""},       {0x70, "\x1b[7m"}, {0x71, "\x1b[7m"}, {0x0F, "\x1b[1m"},
-        {0x01, "\x1b[4m"}, {0x17, ""},       {0x87, "\x1b[5m"},
+        {0x07, ""},        {0x70, "\x1b[7m"}, {0x71, "\x1b[7m"}, {0x0F, "\x1b[1m"},
+        {0x01, "\x1b[4m"}, {0x17, ""},        {0x87, "\x1b[5m"},
     };
     for (const mono_case &c : cases) {
         term_writer_start(caps_for(true, 0));
@@ -440,9 +446,9 @@ TEST(Glyphs, CodePage437InUtf8)
         const char *utf8;
     };
     const glyph_case cases[] = {
-        {0x00, " "},        {0x01, "\u263A"}, {0x07, "\u2022"}, {0x1B, "\u2190"}, {'A', "A"},
-        {0x7F, "\u2302"},   {0x82, "\u00E9"}, {0xB0, "\u2591"}, {0xC9, "\u2554"}, {0xCD, "\u2550"},
-        {0xDB, "\u2588"},   {0xE1, "\u00DF"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
+        {0x00, " "},      {0x01, "\u263A"}, {0x07, "\u2022"}, {0x1B, "\u2190"}, {'A', "A"},
+        {0x7F, "\u2302"}, {0x82, "\u00E9"}, {0xB0, "\u2591"}, {0xC9, "\u2554"}, {0xCD, "\u2550"},
+        {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
     };
     for (const glyph_case &g : cases) {
         char bytes[4];
@@ -461,8 +467,8 @@ TEST(Glyphs, FramesUseLineDrawingWithoutUtf8)
         bool line_drawing;
     };
     const glyph_case cases[] = {
-        {0xC9, 'l', true}, {0xBB, 'k', true}, {0xC8, 'm', true}, {0xBC, 'j', true}, {0xCD, 'q', true},
-        {0xBA, 'x', true}, {0xDA, 'l', true}, {0xC4, 'q', true}, {0xB1, 'a', true}, {0xC5, 'n', true},
+        {0xC9, 'l', true},  {0xBB, 'k', true},  {0xC8, 'm', true},  {0xBC, 'j', true},  {0xCD, 'q', true},
+        {0xBA, 'x', true},  {0xDA, 'l', true},  {0xC4, 'q', true},  {0xB1, 'a', true},  {0xC5, 'n', true},
         {0x82, 'e', false}, {0x1B, '<', false}, {0x00, ' ', false}, {0xDB, '#', false}, {0xFA, '.', false},
     };
     for (const glyph_case &g : cases) {
@@ -591,13 +597,13 @@ TEST(Placement, OriginsForEachChoice)
         int dx, dy;
     };
     const origin_case cases[] = {
-        {place_kind::centred, 0, 0, 80, 25, 0, 0},      {place_kind::centred, 0, 0, 132, 43, 26, 9},
-        {place_kind::centred, 0, 0, 100, 30, 10, 2},    {place_kind::centred, 0, 0, 81, 26, 0, 0},
-        {place_kind::centred, 0, 0, 200, 60, 60, 17},   {place_kind::centred, 0, 0, 120, 24, 20, -1},
-        {place_kind::centred, 0, 0, 80, 23, 0, -2},     {place_kind::bottom, 0, 0, 200, 60, 60, 35},
-        {place_kind::bottom, 0, 0, 80, 24, 0, -1},      {place_kind::top_left, 0, 0, 132, 43, 0, 0},
-        {place_kind::top_left, 0, 0, 132, 23, 0, -2},   {place_kind::at, 10, 5, 132, 43, 10, 5},
-        {place_kind::at, 100, 100, 132, 43, 52, 18},    {place_kind::at, -9, -9, 132, 43, 0, -2},
+        {place_kind::centred, 0, 0, 80, 25, 0, 0},    {place_kind::centred, 0, 0, 132, 43, 26, 9},
+        {place_kind::centred, 0, 0, 100, 30, 10, 2},  {place_kind::centred, 0, 0, 81, 26, 0, 0},
+        {place_kind::centred, 0, 0, 200, 60, 60, 17}, {place_kind::centred, 0, 0, 120, 24, 20, -1},
+        {place_kind::centred, 0, 0, 80, 23, 0, -2},   {place_kind::bottom, 0, 0, 200, 60, 60, 35},
+        {place_kind::bottom, 0, 0, 80, 24, 0, -1},    {place_kind::top_left, 0, 0, 132, 43, 0, 0},
+        {place_kind::top_left, 0, 0, 132, 23, 0, -2}, {place_kind::at, 10, 5, 132, 43, 10, 5},
+        {place_kind::at, 100, 100, 132, 43, 52, 18},  {place_kind::at, -9, -9, 132, 43, 0, -2},
         {place_kind::at, 10, 5, 80, 24, 0, -1},
     };
     for (const origin_case &c : cases) {
@@ -716,7 +722,7 @@ TEST(Capabilities, FromTheNameAlone)
         bool mouse, alt_screen;
     };
     const name_case cases[] = {
-        {"xterm-256color", 16, true, true}, {"xterm", 8, true, true},  {"screen", 8, true, true},
+        {"xterm-256color", 16, true, true}, {"xterm", 8, true, true},   {"screen", 8, true, true},
         {"tmux-256color", 16, true, true},  {"linux", 8, false, false}, {"vt100", 0, false, false},
         {"xterm-mono", 0, true, true},
     };

@@ -45,8 +45,9 @@ std::vector<topic> cut(const std::string &text, const std::vector<std::size_t> &
                           std::string(1, static_cast<char>(state.first_byte))});
     };
     while (at < text.size()) {
-        std::size_t size = parts.empty() || parts[part % parts.size()] == 0 ? text.size() - at
-                                                                              : std::min(parts[part % parts.size()], text.size() - at);
+        std::size_t size = parts.empty() || parts[part % parts.size()] == 0
+                               ? text.size() - at
+                               : std::min(parts[part % parts.size()], text.size() - at);
         if (lines) {
             std::size_t line_feed = text.find('\n', at);
             size = std::min(line_feed == std::string::npos ? text.size() - at : line_feed + 1 - at,
@@ -196,9 +197,9 @@ TEST(HeaderCount, PiecesThatBeginWithAFullStop)
         {".", 1},
         {".A\n.B\nx\n.C", 3},
         {"x.\n", 0},
-        {"\r.A\n", 1},                              // a dropped carriage return
+        {"\r.A\n", 1}, // a dropped carriage return
         {"\n\r\r.A\n", 1},
-        {std::string(79, 'x') + ".A\n", 1},         // the second piece of a long line
+        {std::string(79, 'x') + ".A\n", 1}, // the second piece of a long line
         {std::string(78, 'x') + ".A\n", 0},
         {std::string(78, 'x') + "\r\r.A\n", 0},
         {std::string(78, 'x') + "\n.A\n", 1},
@@ -224,8 +225,19 @@ TEST(HeaderCount, SourceCountIsTheCheckPassCount)
     fs::path path = dir / "help.src";
     uint32_t seed = 31;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
-    const std::string pieces[] = {".T\n", "text\n", "\r\n", "\r", ".\r\n", std::string(79, 'x'), std::string(78, 'y'),
-                                  "\n", ". x\n", "\x82\xFF", "~K~\n", std::string(200, 'z'), "."};
+    const std::string pieces[] = {".T\n",
+                                  "text\n",
+                                  "\r\n",
+                                  "\r",
+                                  ".\r\n",
+                                  std::string(79, 'x'),
+                                  std::string(78, 'y'),
+                                  "\n",
+                                  ". x\n",
+                                  "\x82\xFF",
+                                  "~K~\n",
+                                  std::string(200, 'z'),
+                                  "."};
     for (int round = 0; round < 200; ++round) {
         std::string text;
         for (std::size_t n = next() % 400; n > 0; --n)

@@ -91,7 +91,8 @@ TEST_F(Warnings, CleanSourcesGiveTheirWarnings)
     } cases[] = {
         {"guide-like source", ".INDEX  first\nSee ~b \"bee\"~ and ~B~.\n.B\n~INDEX\"back\"~\n", ""},
         {"link before its topic", ".INDEX\n~LATER~\n.later\nx\n", ""},
-        {"links to undefined topics", ".INDEX\nSee ~NOPE~.\nSee ~NADA \"nothing\"~ and ~INDEX~.\n~Long" + std::string(14, 'g') + "~\n",
+        {"links to undefined topics",
+         ".INDEX\nSee ~NOPE~.\nSee ~NADA \"nothing\"~ and ~INDEX~.\n~Long" + std::string(14, 'g') + "~\n",
          "S:2: warning: link to 'NOPE', a topic the source does not define\n"
          "S:3: warning: link to 'NADA', a topic the source does not define\n"
          "S:4: warning: link to 'Longgggggggggggggg', a topic the source does not define\n"},
@@ -107,7 +108,8 @@ TEST_F(Warnings, CleanSourcesGiveTheirWarnings)
         {"an empty source", "", no_index},
         {"144 lines", ".INDEX\n" + lines_144, ""},
         {"145 lines, the last without line feed", index + ".BIG\n" + lines_144 + "end",
-         "S:3: warning: topic 'BIG' has 145 lines: the viewer refuses a topic of more than 144 (Number of Pages Exceeded)\n"},
+         "S:3: warning: topic 'BIG' has 145 lines: the viewer refuses a topic of more than 144 (Number of Pages "
+         "Exceeded)\n"},
         {"9999 bytes", ".INDEX\n" + bytes_9999, ""},
         {"10000 bytes", index + ".BIG\n" + bytes_10000,
          "S:3: warning: topic 'BIG' holds 10000 bytes of text: the viewer shows only the first 9999\n"},
@@ -124,8 +126,11 @@ TEST_F(Warnings, CleanSourcesGiveTheirWarnings)
         {"a header after one empty line at the start", "\n.INDEX\nx\n",
          "S:2: warning: header line of 'INDEX' is stored as text before the first topic: a header line right "
          "after a header line, or after one empty line, begins no topic\n"
-         "S:2: warning: text before the first topic header: no topic shows it\n" + no_index},
-        {"UTF-8 characters code page 437 lacks", ".INDEX\r\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC" "5\r\n~INDEX~ \xF0\x9F\x98\x80\r\n",
+         "S:2: warning: text before the first topic header: no topic shows it\n" +
+             no_index},
+        {"UTF-8 characters code page 437 lacks",
+         ".INDEX\r\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"
+         "5\r\n~INDEX~ \xF0\x9F\x98\x80\r\n",
          "S:2: warning: U+20AC has no code page 437 character: stored as '?'\n"
          "S:3: warning: U+1F600 has no code page 437 character: stored as '?'\n"},
         // 65 characters and a shown text of 30 in 85 and 50 bytes: UTF-8 counts characters.
@@ -141,29 +146,29 @@ TEST_F(Warnings, CleanSourcesGiveTheirWarnings)
          ".INDEX\n" + line_79.substr(0, 78) + "\n" + line_79 + "~NOPE~\n",
          "S:3: warning: line of 79 characters: the viewer draws only the first 78\n"
          "S:4: warning: link to 'NOPE', a topic the source does not define\n"},
-        {"CR LF line ends", ".INDEX\r\n\r\n~NOPE~\r\n", "S:3: warning: link to 'NOPE', a topic the source does not define\n"},
+        {"CR LF line ends", ".INDEX\r\n\r\n~NOPE~\r\n",
+         "S:3: warning: link to 'NOPE', a topic the source does not define\n"},
         {"a plain link followed by a quote", ".INDEX\nSee ~INDEX~ and ~INDEX\"this\"~.\n~INDEX \"fine\"~ \"quoted\"\n",
          "S:2: warning: plain link 'INDEX' is followed by a double quote on its line: the viewer shows the "
          "quoted text as this link\n"},
-        {"a zero byte", ".INDEX\na\0b\nc\0d\n"s, "S:2: warning: zero byte in topic 'INDEX': the viewer ends the topic there\n"},
+        {"a zero byte", ".INDEX\na\0b\nc\0d\n"s,
+         "S:2: warning: zero byte in topic 'INDEX': the viewer ends the topic there\n"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(warnings_of(c.source), c.warnings) << c.what;
 }
 
-TEST_F(Warnings, GuideGivesNone)
-{
-    EXPECT_EQ(warnings_of(read_file(QS_SOURCE_DIR "/docs/quillscope.src")), "");
-}
+TEST_F(Warnings, GuideGivesNone) { EXPECT_EQ(warnings_of(read_file(QS_SOURCE_DIR "/docs/quillscope.src")), ""); }
 
 TEST_F(Warnings, HostTopicsTheSourceLacks)
 {
     int count = 0;
     const std::string topics = "index\n  keys \r\n\nMISSING\n" + std::string(19, 'L');
     std::string out = warnings_of(".INDEX\nx\n.Keys\ny\n~NOPE~\n", topics.c_str(), &count);
-    EXPECT_EQ(out, "S:5: warning: link to 'NOPE', a topic the source does not define\n"
-                   "T:4: warning: topic 'MISSING' is not defined in S\n"
-                   "T:5: warning: topic 'LLLLLLLLLLLLLLLLLLL' is not defined in S\n");
+    EXPECT_EQ(out,
+              "S:5: warning: link to 'NOPE', a topic the source does not define\n"
+              "T:4: warning: topic 'MISSING' is not defined in S\n"
+              "T:5: warning: topic 'LLLLLLLLLLLLLLLLLLL' is not defined in S\n");
     EXPECT_EQ(count, 3);
 }
 
@@ -197,7 +202,9 @@ TEST_F(Warnings, ProgramOptionsAndStatuses)
         {"warned.src h.hlp", {built, warning, 0}, true},
         {"warned.src h.hlp ignored", {built, warning, 0}, true},
         {"-q warned.src h.hlp", {quiet, warning, 0}, true},
-        {"warned.src --quiet h.hlp --topics topics", {quiet, warning + "topics:2: warning: topic 'C' is not defined in warned.src\n", 0}, true},
+        {"warned.src --quiet h.hlp --topics topics",
+         {quiet, warning + "topics:2: warning: topic 'C' is not defined in warned.src\n", 0},
+         true},
         {"--strict warned.src h.hlp", {"Building... h.hlp\n\nEnd Build...\n", warning, 1}, false},
         {"-q --strict -- warned.src h.hlp", {quiet, warning, 1}, false},
         {"--topics=missing warned.src h.hlp", {"", "qsmake: missing: No such file or directory\n", 1}, false},

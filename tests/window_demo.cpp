@@ -18,10 +18,7 @@ using namespace qs;
 
 // Clicks are kept only while there is a zone; one zone over the whole screen
 // keeps them (opening a window with the mouse in use empties the list).
-static void keep_clicks()
-{
-    zone_add("screen", -80, 80, -25, 25);
-}
+static void keep_clicks() { zone_add("screen", -80, 80, -25, 25); }
 
 static void show_line(int row, const char *text)
 {

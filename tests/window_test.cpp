@@ -193,13 +193,11 @@ struct explode_case {
 TEST_F(WindowTest, GrowingAnimationTakesItsStepsAndEndsAsTheDirectPath)
 {
     const explode_case cases[] = {
-        {{5, 3, 74, 22}, 34},  // the help window, from (38, 11)-(40, 13)
-        {{10, 10, 12, 12}, 1}, // 3 x 3: the first outline is the frame
-        {{10, 10, 13, 13}, 1},
-        {{10, 5, 20, 9}, 4},
-        {{30, 10, 50, 12}, 9}, // the message box of 17 characters
-        {{10, 10, 11, 15}, 0}, // 2 columns wide: no animation
-        {{10, 10, 30, 11}, 0}, // 2 rows high: no animation
+        {{5, 3, 74, 22}, 34},                                              // the help window, from (38, 11)-(40, 13)
+        {{10, 10, 12, 12}, 1},                                             // 3 x 3: the first outline is the frame
+        {{10, 10, 13, 13}, 1}, {{10, 5, 20, 9}, 4}, {{30, 10, 50, 12}, 9}, // the message box of 17 characters
+        {{10, 10, 11, 15}, 0},                                             // 2 columns wide: no animation
+        {{10, 10, 30, 11}, 0},                                             // 2 rows high: no animation
     };
     for (const explode_case &x : cases) {
         SCOPED_TRACE(testing::Message() << x.frame.left << "," << x.frame.top << "-" << x.frame.right << ","
@@ -350,8 +348,7 @@ TEST_F(WindowTest, UnsavedWindowLeavesItsCellsButRestoresTheRest)
     EXPECT_EQ(after.attr, 0x30);
     EXPECT_EQ(after.shape, 0x0007);
     // Closing the last window gives the whole screen back as text window.
-    EXPECT_EQ((std::vector<int>{after.left, after.top, after.right, after.bottom}),
-              (std::vector<int>{1, 1, 80, 25}));
+    EXPECT_EQ((std::vector<int>{after.left, after.top, after.right, after.bottom}), (std::vector<int>{1, 1, 80, 25}));
 }
 
 TEST_F(WindowTest, SaveBufferThatCannotBeHadOpensTheWindowUnsaved)
@@ -487,8 +484,7 @@ TEST_F(WindowTest, InitWithWindowsOpenForgetsThemWithoutRestoring)
     EXPECT_EQ(win_top(), nullptr);
     console_snapshot after = snapshot();
     EXPECT_EQ(after.cells, open.cells);
-    EXPECT_EQ((std::vector<int>{after.left, after.top, after.right, after.bottom}),
-              (std::vector<int>{1, 1, 80, 25}));
+    EXPECT_EQ((std::vector<int>{after.left, after.top, after.right, after.bottom}), (std::vector<int>{1, 1, 80, 25}));
     EXPECT_EQ(win_close(), nullptr);
     EXPECT_EQ(snapshot().cells, open.cells);
 
@@ -748,8 +744,7 @@ TEST_F(WindowTest, StatusLineOnAnotherRowKeepsItsEndColumns)
     console_snapshot after = snapshot();
     EXPECT_EQ(after.attr, before.attr);
     EXPECT_EQ(after.shape, before.shape);
-    EXPECT_EQ((std::vector<int>{after.left, after.top, after.right, after.bottom}),
-              (std::vector<int>{6, 4, 73, 21}));
+    EXPECT_EQ((std::vector<int>{after.left, after.top, after.right, after.bottom}), (std::vector<int>{6, 4, 73, 21}));
     EXPECT_EQ(after.column, 3);
     EXPECT_EQ(after.row, 5);
 }

@@ -35,8 +35,8 @@ struct help_image {
     const uint8_t *data;
     std::size_t size;
     std::vector<record> records;
-    bool terminated;       // a terminator record ends the records
-    std::size_t header_end; // just after the terminator (or the last whole record)
+    bool terminated;           // a terminator record ends the records
+    std::size_t header_end;    // just after the terminator (or the last whole record)
     std::vector<uint8_t> copy; // the file and its padding, behind stream
     std::FILE *stream;
 };
@@ -44,9 +44,9 @@ struct help_image {
 // One stream expanded as the viewer expands it.
 struct expansion {
     help_result result;
-    std::vector<uint8_t> view;        // the viewer's text buffer
-    std::size_t length;               // the whole text's length, cut bytes included
-    std::size_t stored;               // the stream's bytes
+    std::vector<uint8_t> view; // the viewer's text buffer
+    std::size_t length;        // the whole text's length, cut bytes included
+    std::size_t stored;        // the stream's bytes
 };
 
 // Bytes past the end of the file read as all one bits, as the decoder takes
@@ -153,8 +153,7 @@ static bool has_lower_case(const char *name)
 
 // The index of the last of count names (name_of(i) gives each) that the
 // viewer finds for wanted (length bytes), or -1.
-template <typename name_at>
-static int find_name(int count, name_at name_of, const char *wanted, std::size_t length)
+template <typename name_at> static int find_name(int count, name_at name_of, const char *wanted, std::size_t length)
 {
     if (length == 0 || length >= static_cast<std::size_t>(topic_name_size))
         return -1;
@@ -498,14 +497,14 @@ int dump_source(const uint8_t *data, std::size_t size, bool utf8, std::FILE *out
         std::fprintf(err, "qsdump: %zu bytes follow the last stream\n", size - expected);
         exact = false;
     }
-    if (exact && (header % topic_record_size != 0 ||
-                  counted_headers(source) + 1 != header / topic_record_size)) {
+    if (exact && (header % topic_record_size != 0 || counted_headers(source) + 1 != header / topic_record_size)) {
         std::fprintf(err, "qsdump: header: room for %zu records that this source does not reserve\n",
                      header / topic_record_size);
         exact = false;
     }
     // A byte-for-byte source that reads as UTF-8 would come back as other bytes.
-    if (utf8 || source_encoding_of(reinterpret_cast<const unsigned char *>(source.data()), source.size()) == source_utf8)
+    if (utf8 ||
+        source_encoding_of(reinterpret_cast<const unsigned char *>(source.data()), source.size()) == source_utf8)
         put_utf8_source(source, out);
     else
         std::fwrite(source.data(), 1, source.size(), out);
@@ -551,8 +550,8 @@ int dump_check(const uint8_t *data, std::size_t size, std::FILE *out)
             fault(name, "offset " + std::to_string(entry.offset) + " points into the header");
         bool expanded = expand_at(&image, entry.offset, &e, nullptr);
         if (!expanded)
-            fault(name, e.result == help_result::no_memory ? "out of memory for the decoder's tables"
-                                                           : "broken code stream");
+            fault(name,
+                  e.result == help_result::no_memory ? "out of memory for the decoder's tables" : "broken code stream");
         if (entry.offset + e.stored > size)
             fault(name, "code stream cut short by the end of the file");
         if (!expanded)
@@ -565,8 +564,8 @@ int dump_check(const uint8_t *data, std::size_t size, std::FILE *out)
             fault(name, "a zero byte at " + std::to_string(shown) + " ends the text the viewer shows");
         std::size_t lines = count_lines(e.view.data(), shown);
         if (lines > static_cast<std::size_t>(viewer_lines_max))
-            fault(name, std::to_string(lines) + " lines: the viewer refuses more than " +
-                            std::to_string(viewer_lines_max));
+            fault(name,
+                  std::to_string(lines) + " lines: the viewer refuses more than " + std::to_string(viewer_lines_max));
         std::size_t long_lines = 0, first_long = 0, line = 1, start = 0;
         for (std::size_t k = 0; k <= shown; ++k) {
             if (k < shown && e.view[k] != markup_line_feed)

@@ -35,10 +35,10 @@ constexpr std::size_t keyword_kept = markup_keyword_max - 1;
 struct site {
     std::string dir;
     std::vector<dump_topic> topics;
-    std::vector<std::string> files;  // each topic's page; empty for a hidden one
-    std::string missing;             // where a link without a topic leads
-    bool no_help_used = false;       // some link leads to the "No Help Available" page
-    mode_t mode = 0644;              // the files' permissions, as the umask allows
+    std::vector<std::string> files; // each topic's page; empty for a hidden one
+    std::string missing;            // where a link without a topic leads
+    bool no_help_used = false;      // some link leads to the "No Help Available" page
+    mode_t mode = 0644;             // the files' permissions, as the umask allows
 };
 
 } // namespace
@@ -173,13 +173,15 @@ static std::string stylesheet()
 // (bytes of the help file); with a way back to the index unless it is one.
 static std::string page(const std::string &title, const std::string &body, bool is_index)
 {
-    std::string html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width\">\n<title>";
+    std::string html =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width\">\n<title>";
     put_text(&html, title);
     html += "</title>\n<link rel=\"stylesheet\" href=\"";
     html += html_stylesheet_name;
-    html += "\">\n</head>\n<body>\n<div class=\"screen\">\n<main class=\"window\">\n"
-            "<div class=\"title\"><span> Help </span></div>\n";
+    html +=
+        "\">\n</head>\n<body>\n<div class=\"screen\">\n<main class=\"window\">\n"
+        "<div class=\"title\"><span> Help </span></div>\n";
     html += body;
     html += "</main>\n";
     if (!is_index) {
@@ -227,8 +229,7 @@ static std::string topic_body(site *s, const dump_topic &topic)
         put_text(&body, begin, end);
     };
     pieces.link = [&](const help_link_span &link) {
-        put_link(&body, link_target(s, link.keyword, link.keyword_length), link.shown,
-                 link.shown + link.shown_length);
+        put_link(&body, link_target(s, link.keyword, link.keyword_length), link.shown, link.shown + link.shown_length);
     };
     pieces.line_end = [&] {
         body += markup_line_feed;
@@ -306,8 +307,7 @@ static bool make_dir(const char *dir, std::FILE *err)
     struct stat status;
     if (saved == EEXIST && stat(dir, &status) == 0 && S_ISDIR(status.st_mode))
         return true;
-    std::fprintf(err, "qsdump: cannot create %s: %s\n", dir,
-                 std::strerror(saved == EEXIST ? ENOTDIR : saved));
+    std::fprintf(err, "qsdump: cannot create %s: %s\n", dir, std::strerror(saved == EEXIST ? ENOTDIR : saved));
     return false;
 }
 
@@ -340,7 +340,8 @@ int dump_html(const uint8_t *data, std::size_t size, const char *dir, std::FILE 
         !write_file(s, html_index_name, page("Topics", topic_list(s), true), err))
         return 1;
     if (s.no_help_used &&
-        !write_file(s, html_no_help_name, page("No Help Available", block_start + std::string("No Help Available\n</pre>\n"), false), err))
+        !write_file(s, html_no_help_name,
+                    page("No Help Available", block_start + std::string("No Help Available\n</pre>\n"), false), err))
         return 1;
     return 0;
 }

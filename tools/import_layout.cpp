@@ -10,12 +10,12 @@ namespace qs {
 
 namespace {
 
-constexpr int block_indent = 2;        // code blocks and tables stand in by this much
+constexpr int block_indent = 2; // code blocks and tables stand in by this much
 constexpr int tab_stop = 4;
-constexpr int cell_gap = 2;            // blanks between table columns
-constexpr int cell_min = 3;            // the narrowest a cut table column gets
-constexpr char32_t cut_mark = U'\u00BB';       // a folded code line, a cut table cell or row
-constexpr int link_markup = 4;         // tilde, two quotes, tilde around a link's name and text
+constexpr int cell_gap = 2;              // blanks between table columns
+constexpr int cell_min = 3;              // the narrowest a cut table column gets
+constexpr char32_t cut_mark = U'\u00BB'; // a folded code line, a cut table cell or row
+constexpr int link_markup = 4;           // tilde, two quotes, tilde around a link's name and text
 // The most characters of shown text a link holds: the checker takes them
 // and the viewer draws them whole.
 constexpr std::size_t shown_max = markup_shown_text_max;
@@ -327,8 +327,8 @@ std::vector<layout_text> layout_heading(const layout_pieces &text, int level, co
         std::size_t shown = 0;
         const char32_t *rest = line.data(), *end = rest + line.size();
         for (link_marks<char32_t> link; (link = link_scan(rest, end)).state == link_state::complete;) {
-            shown += static_cast<std::size_t>(link.tilde - rest) +
-                     static_cast<std::size_t>(link.shown_end - link.shown);
+            shown +=
+                static_cast<std::size_t>(link.tilde - rest) + static_cast<std::size_t>(link.shown_end - link.shown);
             rest = link.closing_tilde + 1;
         }
         shown += static_cast<std::size_t>(end - rest);

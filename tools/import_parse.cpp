@@ -12,7 +12,7 @@ namespace qs {
 
 namespace {
 
-constexpr int prefix_max = 24;         // columns of list and quote indentation kept
+constexpr int prefix_max = 24; // columns of list and quote indentation kept
 constexpr char32_t quote_bar = U'\u2502';
 
 // An HTML or numeric character reference as md4c hands it over ("&amp;"):
@@ -33,13 +33,12 @@ layout_text decode_entity(const char *p, std::size_t n)
         const char *name;
         char32_t c;
     } known[] = {
-        {"&amp;", '&'},       {"&lt;", '<'},         {"&gt;", '>'},         {"&quot;", '"'},
-        {"&apos;", '\''},     {"&nbsp;", 0xA0},      {"&copy;", 0xA9},      {"&reg;", 0xAE},
-        {"&deg;", 0xB0},      {"&plusmn;", 0xB1},    {"&middot;", 0xB7},    {"&laquo;", 0xAB},
-        {"&raquo;", 0xBB},    {"&times;", 0xD7},     {"&divide;", 0xF7},    {"&ndash;", 0x2013},
-        {"&mdash;", 0x2014},  {"&lsquo;", 0x2018},   {"&rsquo;", 0x2019},   {"&ldquo;", 0x201C},
-        {"&rdquo;", 0x201D},  {"&bull;", 0x2022},    {"&hellip;", 0x2026},  {"&trade;", 0x2122},
-        {"&larr;", 0x2190},   {"&rarr;", 0x2192},    {"&uarr;", 0x2191},    {"&darr;", 0x2193},
+        {"&amp;", '&'},      {"&lt;", '<'},       {"&gt;", '>'},        {"&quot;", '"'},     {"&apos;", '\''},
+        {"&nbsp;", 0xA0},    {"&copy;", 0xA9},    {"&reg;", 0xAE},      {"&deg;", 0xB0},     {"&plusmn;", 0xB1},
+        {"&middot;", 0xB7},  {"&laquo;", 0xAB},   {"&raquo;", 0xBB},    {"&times;", 0xD7},   {"&divide;", 0xF7},
+        {"&ndash;", 0x2013}, {"&mdash;", 0x2014}, {"&lsquo;", 0x2018},  {"&rsquo;", 0x2019}, {"&ldquo;", 0x201C},
+        {"&rdquo;", 0x201D}, {"&bull;", 0x2022},  {"&hellip;", 0x2026}, {"&trade;", 0x2122}, {"&larr;", 0x2190},
+        {"&rarr;", 0x2192},  {"&uarr;", 0x2191},  {"&darr;", 0x2193},
     };
     for (const auto &k : known)
         if (name == k.name) {
@@ -169,7 +168,7 @@ struct render {
     std::size_t merge_floor = 0;
     struct open_link {
         std::size_t start;
-        int target;       // topic, or -1: shown with its address
+        int target; // topic, or -1: shown with its address
         std::string href;
     };
     std::vector<open_link> links;
@@ -269,11 +268,11 @@ struct render {
     }
 };
 
-
 layout_align align_of(MD_ALIGN align)
 {
-    return align == MD_ALIGN_RIGHT ? layout_align::right : align == MD_ALIGN_CENTER ? layout_align::center
-                                                                                    : layout_align::left;
+    return align == MD_ALIGN_RIGHT    ? layout_align::right
+           : align == MD_ALIGN_CENTER ? layout_align::center
+                                      : layout_align::left;
 }
 
 int render_enter(MD_BLOCKTYPE type, void *detail, void *data)
@@ -305,7 +304,7 @@ int render_enter(MD_BLOCKTYPE type, void *detail, void *data)
         list_state &list = r->lists.back();
         layout_text mark = list.ordered ? layout_ascii(std::to_string(list.number++).c_str()) +
                                               layout_text(1, static_cast<char32_t>(list.mark))
-                                   : layout_text(1, static_cast<char32_t>(list.mark));
+                                        : layout_text(1, static_cast<char32_t>(list.mark));
         mark += U' ';
         r->containers.push_back({mark, layout_text(mark.size(), U' '), false});
         break;
@@ -436,8 +435,8 @@ int render_leave_span(MD_SPANTYPE type, void *, void *data)
         layout_add_link(r->text, r->doc->topics[static_cast<std::size_t>(link.target)].name, flat);
     } else if (link.target == -1) {
         layout_text href = layout_decode(link.href.data(), link.href.size());
-        bool same = flat == href || U"mailto:" + flat == href || U"http://" + flat == href ||
-                    U"https://" + flat == href;
+        bool same =
+            flat == href || U"mailto:" + flat == href || U"http://" + flat == href || U"https://" + flat == href;
         if (!same) {
             if (!flat.empty())
                 r->text.push_back({layout_piece::space, U" ", ""});
@@ -504,7 +503,6 @@ bool parse(const std::string &text, MD_PARSER *parser, void *data)
 {
     return md_parse(text.data(), static_cast<MD_SIZE>(text.size()), parser, data) == 0;
 }
-
 
 } // namespace
 

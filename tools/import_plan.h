@@ -17,7 +17,7 @@ struct plan_heading {
     int level;
     bool opens_topic; // levels 1 to 3, not inside a list or a quote
     layout_text text;
-    int topic = 0;    // the topic it opens or stands in
+    int topic = 0; // the topic it opens or stands in
 };
 
 struct plan_file {
@@ -25,9 +25,9 @@ struct plan_file {
     std::filesystem::path normal;
     std::vector<plan_heading> headings;
     std::unordered_map<std::string, int> anchors; // slug: topic
-    bool prelude = false;  // something stands before its first topic heading
-    int first_topic = 0;   // where a link to the file goes
-    int prelude_topic = 0; // where its text before the first topic heading goes
+    bool prelude = false;                         // something stands before its first topic heading
+    int first_topic = 0;                          // where a link to the file goes
+    int prelude_topic = 0;                        // where its text before the first topic heading goes
 };
 
 struct plan_topic {

@@ -103,8 +103,7 @@ int main(int argc, char **argv)
     if (!read_file(path, &bytes))
         return 1;
     if (print)
-        return dump_print(bytes.data(), bytes.size(), argv + next, argc - next, raw, locale_is_utf8(), stdout,
-                          stderr);
+        return dump_print(bytes.data(), bytes.size(), argv + next, argc - next, raw, locale_is_utf8(), stdout, stderr);
     if (html)
         return dump_html(bytes.data(), bytes.size(), dir, stderr);
     if (std::strcmp(command, "list") == 0)

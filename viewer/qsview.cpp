@@ -53,8 +53,7 @@ static bool parse_place(const char *where)
         return true;
     }
     int column = 0, row = 0, used = 0;
-    if (std::sscanf(where, "%d,%d%n", &column, &row, &used) == 2 && where[used] == '\0' && column >= 0 &&
-        row >= 0) {
+    if (std::sscanf(where, "%d,%d%n", &column, &row, &used) == 2 && where[used] == '\0' && column >= 0 && row >= 0) {
         place_set(place_kind::at, column, row);
         return true;
     }
