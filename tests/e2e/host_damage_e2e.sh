@@ -15,15 +15,10 @@ term_e2e_start "$@"
 shim=$build/tests/fail_malloc_shim.so
 [ -f "$shim" ] || { echo "$name: $shim not built"; exit 1; }
 
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; echo "$name: install failed"; exit 1; }
-libdir=$(dirname "$(find "$prefix" -name libquillscope.so.1 | head -n 1)")
-export PKG_CONFIG_PATH=$libdir/pkgconfig
+install_tree
 host=$work/line_mode
-cc -Wall -Wextra -Werror "$source_dir/examples/line_mode.c" $(pkg-config --cflags --libs quillscope) \
-    -Wl,-rpath,"$libdir" -o "$host" || { echo "$name: the host does not build"; exit 1; }
-"$prefix/bin/qsmake" "$source_dir/examples/example.src" "$work/good.hlp" </dev/null >/dev/null 2>&1 ||
-    { echo "$name: qsmake failed"; exit 1; }
+install_host "$source_dir/examples/line_mode.c" "$host"
+cp "$work/example.hlp" "$work/good.hlp"
 
 # The offset of a topic's stream in a help file.
 offset_of() {

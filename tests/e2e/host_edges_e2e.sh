@@ -12,15 +12,9 @@ name=host_edges
 . "$(dirname "$0")/terminal_lib.sh"
 term_e2e_start "$@"
 
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; echo "$name: install failed"; exit 1; }
-libdir=$(dirname "$(find "$prefix" -name libquillscope.so.1 | head -n 1)")
-export PKG_CONFIG_PATH=$libdir/pkgconfig
+install_tree
 host=$work/over_host
-cc -Wall -Wextra -Werror "$source_dir/tests/over_host.c" $(pkg-config --cflags --libs quillscope) \
-    -Wl,-rpath,"$libdir" -o "$host" || { echo "$name: the host does not build"; exit 1; }
-"$prefix/bin/qsmake" "$source_dir/examples/example.src" "$work/example.hlp" </dev/null >/dev/null 2>&1 ||
-    { echo "$name: qsmake failed"; exit 1; }
+install_host "$source_dir/tests/over_host.c" "$host"
 help_file=$work/example.hlp
 
 # over MODE TOPIC [hide] [WIDTH]: the host shows help in a fresh pane.

@@ -108,6 +108,25 @@ term_e2e_cleanup() {
 
 tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
 
+# For tests against the installed tree: cmake --install into $work/prefix,
+# then libdir and PKG_CONFIG_PATH for it, and $work/example.hlp compiled by
+# the installed qsmake.
+install_tree() {
+    prefix=$work/prefix
+    cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+        { cat "$work/install.log"; echo "$name: install failed"; exit 1; }
+    libdir=$(dirname "$(find "$prefix" -name libquillscope.so.1 | head -n 1)")
+    export PKG_CONFIG_PATH=$libdir/pkgconfig
+    "$prefix/bin/qsmake" "$source_dir/examples/example.src" "$work/example.hlp" </dev/null >/dev/null 2>&1 ||
+        { echo "$name: qsmake failed"; exit 1; }
+}
+
+# install_host SOURCE OUTPUT: a C host built against the installed tree.
+install_host() {
+    cc -Wall -Wextra -Werror "$1" $(pkg-config --cflags --libs quillscope) -Wl,-rpath,"$libdir" -o "$2" ||
+        { echo "$name: the host does not build"; exit 1; }
+}
+
 fail() {
     echo "$name: FAIL: $*"
     failures=$((failures + 1))
