@@ -157,15 +157,6 @@ void set_cursor_after()
     term_set_cursor_after(shape == 0 || (shape > 0 && term_cursor_hidden(shape)));
 }
 
-int show_on_terminal(const char *topic)
-{
-    int columns, rows;
-    con_size(&columns, &rows);
-    if (columns < con_columns || rows < con_min_rows)
-        return QS_TOO_SMALL;
-    return show_taken(topic);
-}
-
 // The host's cells as the guest backend keeps them; false without memory.
 bool store_host_cells(const qs_cell *cells, int width, int height, int cursor_column, int cursor_row, unsigned modes)
 {
@@ -253,7 +244,8 @@ int qs_show(const char *topic)
     return guarded([topic]() -> int {
         if (!con_take())
             return unless_failed(QS_NO_TERMINAL);
-        int result = show_on_terminal(topic);
+        // A terminal that shrank since check_size gets the size notice.
+        int result = show_taken(topic);
         // The terminal goes back to the host as it was found.
         con_end();
         return unless_failed(result);

@@ -492,8 +492,6 @@ static void put_host_cells(int width, int height, bool around, std::string &out)
         }
 }
 
-static void put_host_around(int width, int height, std::string &out) { put_host_cells(width, height, true, out); }
-
 // Default colours, the ASCII character set, nothing on the terminal, the
 // cursor at the top left.
 static void clear_terminal(std::string &out)
@@ -528,7 +526,7 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
         // A guest gives the host's cells back around the screen: the ones a
         // move of the screen uncovered, or a resize lost.
         if (writer.host)
-            put_host_around(width, height, out);
+            put_host_cells(width, height, true, out);
         for (uint32_t &cell : writer.shown)
             cell = unknown_cell;
         writer.contents_known = true;

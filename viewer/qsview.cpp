@@ -156,7 +156,7 @@ int main(int argc, char **argv)
     con_clear();
     con_end();
     // The terminal hung up: the viewer ends as SIGHUP ends a program.
-    if (shown == help_result::no_terminal || con_failed() == con_failure::hung_up)
+    if (con_failed() == con_failure::hung_up)
         con_end_hung_up();
     // The two faults the display cannot go on after end the viewer, their
     // message printed on the terminal given back.
