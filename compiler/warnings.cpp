@@ -1,8 +1,11 @@
 #include "compiler/warnings.h"
 
+#include "compiler/unicode_check.h"
+
 #include "format/link_scan.h"
 #include "format/markup.h"
 #include "format/topic_cut.h"
+#include "format/unicode_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,7 +32,8 @@ enum warning_kind : uint8_t {
     line_too_long, // value: the line's characters
     zero_byte,
     no_index,
-    no_cp437, // value: the code point stored as '?'
+    no_cp437,       // value: the code point stored as '?'
+    width_disputed, // value: the variation selector, joiner or skin tone
 };
 
 // A name as the viewer keeps a link's keyword: at most 19 characters, one
@@ -63,7 +67,9 @@ struct warn_state {
     std::size_t head_length = 0;
     uint64_t line_length = 0; // its characters, line feed not counted
     bool in_line = false;
-    uint32_t line_first = 0; // the source line it stands on
+    uint32_t line_first = 0;      // the source line it stands on
+    bool unicode = false;         // lengths in columns (warn_set_unicode)
+    bool disputed_warned = false; // the stored line being read has its width warning
 
     std::unordered_map<std::string, uint32_t> topics; // upper-case name: line of its first header
     std::vector<warning> warnings;
@@ -74,6 +80,12 @@ warn_state state;
 } // namespace
 
 void warn_reset() { state = warn_state(); }
+
+void warn_set_unicode(bool unicode)
+{
+    state.unicode = unicode;
+    state.cut.unicode = unicode;
+}
 
 static std::string upper_name(const char *name, std::size_t length)
 {
@@ -137,6 +149,7 @@ static void end_stored_line()
     state.in_line = false;
     state.head_length = 0;
     state.line_length = 0;
+    state.disputed_warned = false;
 }
 
 // Bytes of the current topic's text: at most one line feed, at their end.
@@ -169,7 +182,16 @@ static void add_text(const char *bytes, std::size_t length)
     std::size_t room = sizeof state.head - state.head_length;
     std::memcpy(state.head + state.head_length, bytes, std::min(room, characters));
     state.head_length += std::min(room, characters);
-    state.line_length += characters;
+    if (state.unicode) {
+        // Pieces keep characters whole, so each run of bytes measures alone.
+        state.line_length += static_cast<uint64_t>(unicode_text_columns(bytes, bytes + characters));
+        if (char32_t disputed = state.disputed_warned ? 0 : unicode_width_disputed(bytes, characters)) {
+            add_warning(state.line, width_disputed, nullptr, 0, disputed);
+            state.disputed_warned = true;
+        }
+    } else {
+        state.line_length += characters;
+    }
     if (ends_line)
         end_stored_line();
 }
@@ -342,8 +364,8 @@ static std::string warning_text(const warning &w, const char *missing_topic)
         return "header line of " + quoted(w) + " is longer than " + std::to_string(markup_line_read) +
                " characters: its rest is stored as the topic's first line";
     case line_too_long:
-        return "line of " + std::to_string(w.value) + " characters: the viewer draws only the first " +
-               std::to_string(markup_drawn_line_max);
+        return "line of " + std::to_string(w.value) + (state.unicode ? " columns" : " characters") +
+               ": the viewer draws only the first " + std::to_string(markup_drawn_line_max);
     case zero_byte:
         return "zero byte in topic " + quoted(w) + ": the viewer ends the topic there";
     case no_index:
@@ -352,7 +374,16 @@ static std::string warning_text(const warning &w, const char *missing_topic)
     case no_cp437: {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(w.value));
-        return std::string(code) + " has no code page 437 character: stored as '?'";
+        return std::string(code) + " has no code page 437 character: stored as '?' (--unicode keeps it)";
+    }
+    case width_disputed: {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(w.value));
+        return std::string(code) +
+               (unicode_is_variation_selector(static_cast<char32_t>(w.value)) ? " (variation selector)"
+                : w.value == unicode_zero_width_joiner                        ? " (zero-width joiner)"
+                                                                              : " (emoji skin tone)") +
+               ": terminals disagree on the width of the sequence it is part of";
     }
     }
     return "";
