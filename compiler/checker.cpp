@@ -81,8 +81,9 @@ int check_line(const char *line)
         static_cast<const char *>(std::memchr(line, markup_line_feed, static_cast<std::size_t>(end - line)));
     int count = counted(line, line_feed ? line_feed : end);
 
-    bool characters_faulty =
-        checker.unicode && unicode_check_characters(line, static_cast<std::size_t>(end - line), syntax_error);
+    bool characters_faulty = checker.unicode && unicode_check_characters(
+                                                    line, static_cast<std::size_t>(end - line),
+                                                    [](void *, const char *text) { syntax_error(text); }, nullptr);
     if (line[0] == markup_header)
         return check_header(line) < 0 || characters_faulty ? -1 : 1;
 

@@ -12,7 +12,7 @@ enum fault_kind { invalid, control, bidi, no_base, marks, fault_kinds };
 
 } // namespace
 
-bool unicode_check_characters(const char *line, std::size_t length, void (*fault)(const char *text))
+bool unicode_check_characters(const char *line, std::size_t length, unicode_fault_fn fault, void *context)
 {
     bool reported[fault_kinds] = {};
     bool any = false;
@@ -22,7 +22,7 @@ bool unicode_check_characters(const char *line, std::size_t length, void (*fault
         reported[kind] = any = true;
         char text[80];
         std::snprintf(text, sizeof text, format, static_cast<unsigned>(c));
-        fault(text);
+        fault(context, text);
     };
     const auto *p = reinterpret_cast<const unsigned char *>(line);
     const auto *end = p + length;

@@ -15,8 +15,10 @@ namespace qs {
 // Error Line" message: "Invalid UTF-8", "Control Character U+0009",
 // "Bidirectional Control U+202E", "Zero-Width Character U+0301 Without A
 // Character Before It", "Third Zero-Width Character U+0301 On One
-// Character". Returns whether any was found.
-bool unicode_check_characters(const char *line, std::size_t length, void (*fault)(const char *text));
+// Character". fault gets context and each text. Returns whether any was
+// found.
+using unicode_fault_fn = void (*)(void *context, const char *text);
+bool unicode_check_characters(const char *line, std::size_t length, unicode_fault_fn fault, void *context);
 
 // The first variation selector, zero-width joiner or emoji skin tone
 // modifier among the length bytes at text; 0 when there is none.

@@ -81,6 +81,12 @@ warn_state state;
 
 void warn_reset() { state = warn_state(); }
 
+// The most bytes of a topic's text the viewer holds.
+static uint64_t text_room()
+{
+    return static_cast<uint64_t>(state.unicode ? unicode_text_buffer - 1 : markup_text_buffer - 1);
+}
+
 void warn_set_unicode(bool unicode)
 {
     state.unicode = unicode;
@@ -169,7 +175,7 @@ static void add_text(const char *bytes, std::size_t length)
         state.in_line = true;
         state.line_first = state.line;
         ++state.lines;
-        if (state.bytes < static_cast<uint64_t>(markup_text_buffer - 1))
+        if (state.bytes < text_room())
             ++state.lines_shown;
     }
     state.bytes += length;
@@ -204,7 +210,7 @@ static void end_topic()
     std::size_t name_length = std::strlen(state.topic);
     if (state.lines_shown > static_cast<uint64_t>(markup_page_lines * markup_pages_max))
         add_warning(state.topic_line, too_many_lines, state.topic, name_length, state.lines);
-    if (state.bytes > static_cast<uint64_t>(markup_text_buffer - 1))
+    if (state.bytes > text_room())
         add_warning(state.topic_line, too_many_bytes, state.topic, name_length, state.bytes);
 }
 
@@ -301,7 +307,7 @@ bool warn_plain_line(std::size_t length)
     // What add_text and end_stored_line do with such a line: it is counted,
     // and it has no link and is not too long.
     ++state.lines;
-    if (state.bytes < static_cast<uint64_t>(markup_text_buffer - 1))
+    if (state.bytes < text_room())
         ++state.lines_shown;
     state.bytes += length;
     ++state.line;
@@ -353,7 +359,7 @@ static std::string warning_text(const warning &w, const char *missing_topic)
                std::to_string(markup_page_lines * markup_pages_max) + " (Number of Pages Exceeded)";
     case too_many_bytes:
         return "topic " + quoted(w) + " holds " + std::to_string(w.value) +
-               " bytes of text: the viewer shows only the first " + std::to_string(markup_text_buffer - 1);
+               " bytes of text: the viewer shows only the first " + std::to_string(text_room());
     case text_before:
         return "text before the first topic header: no topic shows it";
     case header_as_text:

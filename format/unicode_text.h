@@ -24,6 +24,18 @@ constexpr int unicode_piece_max = markup_line_read * (1 + unicode_marks_max) * u
 // Room for one piece, the line feed trim_header_line may add, and the zero.
 constexpr int unicode_line_buffer = unicode_piece_max + 2;
 
+// Byte bounds of what a reader holds, sized from the rules so that any topic
+// within them fits: one drawn character with its zero-width characters; a
+// stored line as the viewer draws it (markup_drawn_line_max columns); the
+// work line (that, a line feed and a zero); a shown text; the text buffer
+// (markup_pages_max pages of markup_page_lines such lines, and a zero).
+constexpr int unicode_character_max = (1 + unicode_marks_max) * utf8_max_length;
+constexpr int unicode_drawn_line_max = markup_drawn_line_max * unicode_character_max;
+constexpr int unicode_work_line_size = unicode_drawn_line_max + 2;
+constexpr int unicode_shown_text_max = markup_shown_text_max * unicode_character_max;
+constexpr int unicode_text_buffer = markup_pages_max * markup_page_lines * (unicode_drawn_line_max + 1) + 1;
+
+
 // One character of a Unicode source at p (n bytes there, n at least 1).
 struct unicode_char {
     char32_t code_point; // the byte itself when not valid
@@ -63,6 +75,25 @@ inline int unicode_text_columns(const char *begin, const char *end)
         p += c.length;
     }
     return columns;
+}
+
+// The length of the start of the line at text (n bytes, no line feed among
+// them) that the viewer draws: whole characters within columns columns, each
+// with the zero-width characters after it, and within most bytes.
+inline std::size_t unicode_drawn_length(const char *text, std::size_t n, int columns, std::size_t most)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    std::size_t at = 0;
+    int used = 0;
+    while (at < n) {
+        unicode_char c = unicode_char_at(p + at, n - at);
+        int width = unicode_read_columns(c);
+        if (used + width > columns || at + static_cast<std::size_t>(c.length) > most)
+            break;
+        used += width;
+        at += static_cast<std::size_t>(c.length);
+    }
+    return at;
 }
 
 // Where a piece stands while it is read: its columns and bytes so far.
