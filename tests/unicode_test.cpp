@@ -6,6 +6,7 @@
 #include "compiler/driver.h"
 #include "compiler/source.h"
 #include "format/topic_index.h"
+#include "help_file_writer.h"
 #include "program_runner.h"
 
 #include <gtest/gtest.h>
@@ -353,4 +354,55 @@ TEST_F(UnicodeFiles, WithoutTheOptionNothingChanges)
               (dir / "help.src").string() +
                   ":2: warning: U+20AC has no code page 437 character: stored as '?' (--unicode keeps it)\n");
     EXPECT_EQ(run(qsdump + " list '" + (dir / "help.hlp").string() + "'").output.find("Unicode"), std::string::npos);
+}
+
+// A Unicode file written by another program: qsdump check names what a
+// Unicode source may not hold, with its topic and line, and measures lines
+// in columns.
+TEST_F(UnicodeFiles, CheckNamesFaultsOfAUnicodeFile)
+{
+    std::string path = (dir / "help.hlp").string();
+    ASSERT_TRUE(write_help_file(path, {{"INDEX", "fine \xD0\x96\n" + times("\xE6\x97\xA5", 40) + "\n"},
+                                       {"BAD", "ok\nnot \x82 utf-8\n\xCC\x81 mark, tab\there\n"},
+                                       {"A\x01", "x\n"}}));
+    std::string help = read_file(path);
+    std::size_t terminator = 3 * topic_record_size + topic_name_size;
+    help.replace(terminator, 4, "UTF8");
+    write_file(path, help);
+    run_result check = dump("check");
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.output,
+              "Unicode help file (UTF-8 text)\n"
+              "INDEX: 1 line(s) over 78 columns, the first line 2: the viewer cuts them\n"
+              "BAD: line 2: Invalid UTF-8\n"
+              "BAD: line 3: Zero-Width Character U+0301 Without A Character Before It\n"
+              "BAD: line 3: Control Character U+0009\n"
+              "A\x01: name: Control Character U+0001\n");
+    // The viewer draws 78 columns: 39 wide characters, cut between them.
+    run_result print = run(qsdump + " print '" + path + "' index");
+    EXPECT_EQ(print.output, "fine \xD0\x96\n" + times("\xE6\x97\xA5", 39) + "\n");
+    // The same bytes without the mark: a code page 437 file, none of that.
+    help.replace(terminator, 4, std::string(4, '\0'));
+    write_file(path, help);
+    check = dump("check");
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.output, "INDEX: 1 line(s) over 78 bytes, the first line 2: the viewer cuts them\n");
+}
+
+TEST_F(UnicodeFiles, ListAndWebPagesReadUnicodeText)
+{
+    std::string source = ".INDEX\nСм. ~ДАЛЕЕ\"дальше <тут>\"~\n.ДАЛЕЕ\n" + times("\xE6\x97\xA5", 30) + "\n";
+    built b = make("--unicode -q", source);
+    ASSERT_EQ(b.result.status, 0);
+    run_result list = dump("list");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.output.substr(0, 61), "Unicode help file (UTF-8 text)\nINDEX                      72 ");
+    run_result print = run(qsdump + " print '" + (dir / "help.hlp").string() + "' ДАЛЕЕ INDEX");
+    EXPECT_EQ(print.output, times("\xE6\x97\xA5", 30) + "\n\nСм. дальше <тут>\n");
+    fs::path site = dir / "site";
+    run_result html = run(qsdump + " html '" + (dir / "help.hlp").string() + "' '" + site.string() + "' 2>&1");
+    ASSERT_EQ(html.status, 0) << html.output;
+    std::string index = read_file(site / "index.html");
+    EXPECT_NE(index.find("См. <a href=\"topic."), std::string::npos) << index;
+    EXPECT_NE(index.find("\">дальше &lt;тут&gt;</a>"), std::string::npos) << index;
 }

@@ -662,7 +662,7 @@ int dump_check(const uint8_t *data, std::size_t size, std::FILE *out)
             if (drawn > static_cast<std::size_t>(markup_drawn_line_max) && long_lines++ == 0)
                 first_long = line;
             if (unicode && faulty_lines < unicode_faulty_lines_shown) {
-                std::string where = name + std::string(": line ") + std::to_string(line);
+                std::string where = "line " + std::to_string(line);
                 faulty_lines += check_unicode_line(name, where.c_str(), k - start, fault, begin);
             }
             ++line;
