@@ -406,3 +406,14 @@ TEST_F(UnicodeFiles, ListAndWebPagesReadUnicodeText)
     EXPECT_NE(index.find("См. <a href=\"topic."), std::string::npos) << index;
     EXPECT_NE(index.find("\">дальше &lt;тут&gt;</a>"), std::string::npos) << index;
 }
+
+TEST_F(UnicodeFiles, LinksBeyondTheSeventyEighthByteAreStillRead)
+{
+    // 40 Cyrillic letters (80 bytes, 40 columns) before a link to a topic
+    // the source does not define: the warning finds it.
+    std::string source = ".INDEX\n" + times("\xD0\x96", 40) + " ~NOWHERE~\n";
+    built b = make("--unicode -q", source);
+    EXPECT_EQ(b.result.status, 0);
+    EXPECT_EQ(b.warnings,
+              (dir / "help.src").string() + ":2: warning: link to 'NOWHERE', a topic the source does not define\n");
+}
