@@ -4,6 +4,7 @@
 #include "compiler/checker.h"
 #include "compiler/checker_internal.h"
 #include "compiler/driver.h"
+#include "compiler/driver_internal.h"
 #include "compiler/source.h"
 #include "format/topic_index.h"
 #include "help_file_writer.h"
@@ -416,4 +417,34 @@ TEST_F(UnicodeFiles, LinksBeyondTheSeventyEighthByteAreStillRead)
     EXPECT_EQ(b.result.status, 0);
     EXPECT_EQ(b.warnings,
               (dir / "help.src").string() + ":2: warning: link to 'NOWHERE', a topic the source does not define\n");
+}
+
+// The header lines counted on the file's bytes, for the compile pass run
+// ahead, are the check pass's count: pieces of 79 columns, not bytes.
+TEST_F(UnicodeFiles, HeaderCountOfTheFileIsTheCheckPassCount)
+{
+    const std::string cases[] = {
+        // A '.' at byte 79 begins a piece of bytes, not one of columns.
+        ".INDEX\n" + times("\xD0\xB6", 39) + "x.abc\n.NEXT\ntext\n",
+        // A '.' at column 80 begins a piece of columns, not one of bytes.
+        ".INDEX\n" + std::string(79, 'x') + ".abc\n",
+        // A byte-order mark and carriage returns, and a wide line.
+        "\xEF\xBB\xBF.INDEX\r\n" + times("\xE6\x97\xA5", 39) + "\r\n.A\r\n.B\n",
+    };
+    for (const std::string &text : cases) {
+        write_file(dir / "count.src", text);
+        static source_file source;
+        ASSERT_TRUE(source_open_lazy(&source, (dir / "count.src").c_str()));
+        source_set_encoding(&source, source_unicode);
+        ASSERT_TRUE(source_scan(&source));
+        long headers = source.headers;
+        uint32_t topics = 0;
+        check_reset();
+        testing::internal::CaptureStdout();
+        check_pass(&source, &topics);
+        testing::internal::GetCapturedStdout();
+        source_close(&source);
+        EXPECT_EQ(headers, static_cast<long>(topics)) << text;
+    }
+    check_reset();
 }
