@@ -1,6 +1,7 @@
 // qsdump html: the file names it gives topics, the pages' text against what
-// print shows, escaping and glyphs, where links lead, and the ways writing a
-// site fails.
+// print shows in both looks, the terminal look against the pages it has
+// always written, the readable look's layout of a topic, escaping and
+// glyphs, where links lead, and the ways writing a site fails.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "tests/program_runner.h"
 #include "tools/dump.h"
 #include "tools/dump_html.h"
+#include "tools/html_readable.h"
 
 namespace fs = std::filesystem;
 
@@ -75,7 +77,38 @@ std::vector<std::string> hrefs(const std::string &html)
     return found;
 }
 
-// Every link of every page names a file of the site; no page runs a script.
+// The part of a page between <main> and </main> as a reader sees it, tags
+// left out.
+std::string main_text(const std::string &html)
+{
+    static const std::regex block("</?(p|pre|h[1-6]|br|ul|li|nav|div)\\b[^>]*>"), tag("<[^>]*>");
+    std::size_t begin = html.find("<main>"), end = html.find("</main>");
+    EXPECT_NE(begin, std::string::npos);
+    EXPECT_NE(end, std::string::npos);
+    if (begin == std::string::npos || end == std::string::npos)
+        return {};
+    return unescape(std::regex_replace(std::regex_replace(html.substr(begin, end - begin), block, " "), tag, ""));
+}
+
+std::vector<std::string> words(const std::string &text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> found;
+    for (std::string word; in >> word;)
+        found.push_back(word);
+    return found;
+}
+
+std::string title_of(const std::string &html)
+{
+    std::size_t begin = html.find("<title>"), end = html.find("</title>");
+    if (begin == std::string::npos || end == std::string::npos)
+        return {};
+    return unescape(html.substr(begin + 7, end - begin - 7));
+}
+
+// Every link of every page names a file of the site, or is a web address;
+// no page runs a script.
 // Returns the pages.
 std::set<std::string> expect_links_resolve(const fs::path &site)
 {
@@ -89,7 +122,9 @@ std::set<std::string> expect_links_resolve(const fs::path &site)
         std::string html = read_file(entry.path());
         EXPECT_EQ(html.find("<script"), std::string::npos) << name;
         for (const std::string &target : hrefs(html))
-            EXPECT_TRUE(fs::is_regular_file(site / target)) << name << " links to " << target;
+            EXPECT_TRUE(target.rfind("https://", 0) == 0 || target.rfind("http://", 0) == 0 ||
+                        fs::is_regular_file(site / target))
+                << name << " links to " << target;
     }
     EXPECT_TRUE(pages.count(html_index_name));
     return pages;
@@ -134,11 +169,14 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // The status, with what went to standard error in *message.
-    int write_site(const bytes &file, std::string *message = nullptr, const fs::path &into = {})
+    int write_site(const bytes &file, std::string *message = nullptr, const fs::path &into = {},
+                   html_style style = html_style::readable)
     {
         std::string text;
         const fs::path &dir_given = into.empty() ? site : into;
-        auto write = [&](std::FILE *err) { return dump_html(file.data(), file.size(), dir_given.c_str(), err); };
+        auto write = [&](std::FILE *err) {
+            return dump_html(file.data(), file.size(), dir_given.c_str(), err, style, "fixture");
+        };
         int status = capture(write, &text);
         if (message)
             *message = text;
@@ -202,49 +240,102 @@ TEST(HtmlFileName, NoTwoNamesShareAFile)
     }
 }
 
-// For the guide, every topic's page holds what print shows (a block per
-// page of the viewer), and every link resolves.
+// For the guide, every topic's page holds what print shows, every link
+// resolves, and each page is titled by its topic: in the terminal look a
+// block of text per page of the viewer under the topic's name; in the
+// readable look the same words in the same order on one page, titled by the
+// topic's heading and then the guide's.
 TEST_F(DumpHtml, GuidePagesShowWhatPrintShowsAndEveryLinkResolves)
 {
     std::string guide = read_file(fs::path(QS_BINARY_DIR) / "quillscope.hlp");
     ASSERT_FALSE(guide.empty());
     bytes file(guide.begin(), guide.end());
-    ASSERT_EQ(write_site(file), 0);
-    std::set<std::string> pages = expect_links_resolve(site);
-    EXPECT_FALSE(pages.count(html_no_help_name)) << "the guide has _DEFAULT";
     run_result list = run(std::string(QS_BINARY_DIR) + "/qsdump list " + QS_BINARY_DIR + "/quillscope.hlp");
-    std::istringstream lines(list.output);
-    std::string name;
-    std::size_t topics = 0, size;
-    int text_lines, page_count;
-    std::string offset;
-    while (lines >> name >> offset >> size >> size >> text_lines >> page_count) {
-        ++topics;
-        std::string html = read_file(site / html_file_name(name.c_str()));
-        std::vector<std::string> blocks = page_blocks(html);
-        EXPECT_EQ(blocks.size(), static_cast<std::size_t>(page_count)) << name;
-        std::string joined;
-        for (const std::string &block : blocks)
-            joined += block;
-        EXPECT_EQ(joined, print_utf8(file, name)) << name;
-        EXPECT_NE(html.find("<title>" + name + "</title>"), std::string::npos) << name;
+    for (html_style style : {html_style::terminal, html_style::readable}) {
+        bool terminal = style == html_style::terminal;
+        fs::remove_all(site);
+        ASSERT_EQ(write_site(file, nullptr, {}, style), 0);
+        std::set<std::string> pages = expect_links_resolve(site);
+        EXPECT_FALSE(pages.count(html_no_help_name)) << "the guide has _DEFAULT";
+        std::istringstream lines(list.output);
+        std::string name;
+        std::size_t topics = 0, size;
+        int text_lines, page_count;
+        std::string offset;
+        while (lines >> name >> offset >> size >> size >> text_lines >> page_count) {
+            ++topics;
+            std::string html = read_file(site / html_file_name(name.c_str()));
+            std::string printed = print_utf8(file, name);
+            if (terminal) {
+                std::vector<std::string> blocks = page_blocks(html);
+                EXPECT_EQ(blocks.size(), static_cast<std::size_t>(page_count)) << name;
+                std::string joined;
+                for (const std::string &block : blocks)
+                    joined += block;
+                EXPECT_EQ(joined, printed) << name;
+                EXPECT_EQ(title_of(html), name);
+                continue;
+            }
+            EXPECT_EQ(words(main_text(html)), words(printed)) << name;
+            EXPECT_EQ(html.find("<hr>"), std::string::npos) << name << ": no page turns";
+            std::string heading = printed.substr(0, printed.find('\n'));
+            heading.erase(0, heading.find_first_not_of(' '));
+            std::string want = name == "INDEX" ? heading : heading + " \u2014 The QuillScope Guide";
+            EXPECT_EQ(title_of(html), want) << name;
+            EXPECT_NE(html.find("<header>\n<a class=\"site\" href=\"index.html\">The QuillScope Guide</a>"),
+                      std::string::npos)
+                << name;
+        }
+        EXPECT_GT(topics, 10u);
+        EXPECT_EQ(pages.size(), topics);
     }
-    EXPECT_GT(topics, 10u);
-    EXPECT_EQ(pages.size(), topics);
+}
+
+// The terminal look writes the pages it always has, byte for byte: the
+// fixtures hold what it wrote for two small sources, one without INDEX.
+TEST_F(DumpHtml, TerminalStyleWritesTheSamePagesAsBefore)
+{
+    for (const char *name : {"terminal", "terminal_no_index"}) {
+        fs::path fixtures = fs::path(QS_SOURCE_DIR) / "tests" / "fixtures" / "html";
+        fs::path help = dir / (std::string(name) + ".hlp");
+        run_result built = run(std::string(QS_BINARY_DIR) + "/qsmake -q " +
+                               (fixtures / (std::string(name) + ".src")).string() + " " + help.string() + " 2>&1");
+        ASSERT_EQ(built.status, 0) << built.output;
+        std::string content = read_file(help);
+        fs::remove_all(site);
+        ASSERT_EQ(write_site(bytes(content.begin(), content.end()), nullptr, {}, html_style::terminal), 0);
+        std::set<std::string> written, wanted;
+        for (const auto &entry : fs::directory_iterator(site))
+            written.insert(entry.path().filename().string());
+        for (const auto &entry : fs::directory_iterator(fixtures / name)) {
+            std::string file = entry.path().filename().string();
+            wanted.insert(file);
+            EXPECT_EQ(read_file(site / file), read_file(entry.path())) << name << "/" << file;
+        }
+        EXPECT_EQ(written, wanted) << name;
+    }
 }
 
 TEST_F(DumpHtml, TextIsEscapedAndShownAsCodePage437Glyphs)
 {
     bytes file = help_bytes(
         dir, {{"INDEX", "a<b>&\"'\x10\xC4 ~KEYS\"<x> & 'y'\"~ \x01\x7F\n"}, {"A<B>&", "named\n"}, {"KEYS", "keys\n"}});
-    ASSERT_EQ(write_site(file), 0);
+    const std::string shown =
+        "a&lt;b&gt;&amp;&quot;&#39;\u25BA\u2500 <a href=\"keys.html\">"
+        "&lt;x&gt; &amp; &#39;y&#39;</a> \u263A\u2302";
+    ASSERT_EQ(write_site(file, nullptr, {}, html_style::terminal), 0);
     std::string index = read_file(site / "index.html");
-    EXPECT_NE(index.find("<pre>\na&lt;b&gt;&amp;&quot;&#39;\u25BA\u2500 <a href=\"keys.html\">"
-                         "&lt;x&gt; &amp; &#39;y&#39;</a> \u263A\u2302\n</pre>"),
-              std::string::npos)
-        << index;
+    EXPECT_NE(index.find("<pre>\n" + shown + "\n</pre>"), std::string::npos) << index;
     std::string odd = read_file(site / html_file_name("A<B>&"));
     EXPECT_NE(odd.find("<title>A&lt;B&gt;&amp;</title>"), std::string::npos) << odd;
+
+    fs::remove_all(site);
+    ASSERT_EQ(write_site(file), 0);
+    index = read_file(site / "index.html");
+    EXPECT_NE(index.find("<h1>" + shown + "</h1>"), std::string::npos) << index;
+    EXPECT_EQ(title_of(index), "a<b>&\"'\u25BA\u2500 <x> & 'y' \u263A\u2302");
+    odd = read_file(site / html_file_name("A<B>&"));
+    EXPECT_EQ(title_of(odd), "named \u2014 " + title_of(index));
 }
 
 // Where a link leads: its topic in any case, the later of two records of one
@@ -270,18 +361,18 @@ TEST_F(DumpHtml, LinksLeadWhereTheViewerGoes)
         std::string missing = c.missing;
         // The viewer keeps 19 bytes of a keyword.
         std::vector<std::string> want = {"keys.html", missing, "longer_than_ninetee.html"};
-        std::vector<std::string> links = hrefs(read_file(site / "index.html"));
-        links.erase(links.begin()); // the stylesheet
-        EXPECT_EQ(links, want);
-        EXPECT_EQ(page_blocks(read_file(site / "keys.html")), std::vector<std::string>{"the keys\n"});
+        std::string index = read_file(site / "index.html");
+        EXPECT_EQ(hrefs(index.substr(index.find("<main>"))), want);
+        EXPECT_EQ(words(main_text(read_file(site / "keys.html"))), words("the keys"));
         EXPECT_EQ(pages.count(html_no_help_name), c.with_default ? 0u : 1u);
         if (!c.with_default) {
-            EXPECT_EQ(page_blocks(read_file(site / missing)), std::vector<std::string>{"No Help Available\n"});
+            EXPECT_EQ(words(main_text(read_file(site / missing))), words("No Help Available"));
         }
     }
 }
 
-// Pages of 16 lines, as the viewer turns them; a file without INDEX gets a
+// The terminal look turns pages of 16 lines as the viewer does; the
+// readable look shows a topic whole on one page. A file without INDEX gets a
 // list of every topic, names in any case and odd bytes included.
 TEST_F(DumpHtml, PagesOfSixteenLinesAndAListWithoutIndex)
 {
@@ -297,11 +388,16 @@ TEST_F(DumpHtml, PagesOfSixteenLinesAndAListWithoutIndex)
     bytes file = help_bytes(dir, topics);
     set_record_name(&file, 5, "Keys");
     set_record_name(&file, 6, "../X");
-    ASSERT_EQ(write_site(file), 0);
     struct {
         const char *name;
+        int lines;
         std::size_t blocks;
-    } cases[] = {{"L1", 1}, {"L16", 1}, {"L17", 2}, {"L32", 2}, {"L33", 3}};
+    } cases[] = {{"L1", 1, 1}, {"L16", 16, 1}, {"L17", 17, 2}, {"L32", 32, 2}, {"L33", 33, 3}};
+    std::vector<std::string> listed;
+    for (const char *name : {"L1", "L16", "L17", "L32", "L33", "Keys", "../X"})
+        listed.push_back(html_file_name(name));
+
+    ASSERT_EQ(write_site(file, nullptr, {}, html_style::terminal), 0);
     for (const auto &c : cases) {
         std::vector<std::string> blocks = page_blocks(read_file(site / html_file_name(c.name)));
         ASSERT_EQ(blocks.size(), c.blocks) << c.name;
@@ -312,9 +408,24 @@ TEST_F(DumpHtml, PagesOfSixteenLinesAndAListWithoutIndex)
     }
     std::set<std::string> pages = expect_links_resolve(site);
     std::vector<std::string> want = {html_stylesheet_name};
-    for (const char *name : {"L1", "L16", "L17", "L32", "L33", "Keys", "../X"})
-        want.push_back(html_file_name(name));
+    want.insert(want.end(), listed.begin(), listed.end());
     EXPECT_EQ(hrefs(read_file(site / "index.html")), want);
+    EXPECT_EQ(pages.size(), want.size());
+
+    fs::remove_all(site);
+    ASSERT_EQ(write_site(file), 0);
+    for (const auto &c : cases) {
+        std::string html = read_file(site / html_file_name(c.name));
+        std::string text;
+        for (int line = 1; line <= c.lines; ++line)
+            text += "line " + std::to_string(line) + "\n";
+        EXPECT_EQ(words(main_text(html)), words(text)) << c.name;
+        EXPECT_EQ(html.find("<hr>"), std::string::npos) << c.name;
+    }
+    pages = expect_links_resolve(site);
+    std::string index = read_file(site / "index.html");
+    EXPECT_EQ(hrefs(index.substr(index.find("<main>"))), listed);
+    EXPECT_EQ(title_of(index), "Topics \u2014 fixture");
     EXPECT_EQ(pages.size(), want.size());
 }
 
@@ -349,7 +460,7 @@ TEST_F(DumpHtml, ExistingFilesAreReplacedAndOthersKept)
     write_file(site / "index.html", "old");
     write_file(site / "mine.txt", "kept");
     ASSERT_EQ(write_site(help_bytes(dir, {{"INDEX", "new\n"}})), 0);
-    EXPECT_EQ(page_blocks(read_file(site / "index.html")), std::vector<std::string>{"new\n"});
+    EXPECT_EQ(words(main_text(read_file(site / "index.html"))), words("new"));
     EXPECT_EQ(read_file(site / "mine.txt"), "kept");
     expect_links_resolve(site);
 }
