@@ -317,11 +317,61 @@ bool part_links(const html_line &line, std::string *previous, std::string *next)
     return true;
 }
 
+bool starts_with_link(const html_line &line)
+{
+    return !line.links.empty() && line.links[0].begin <= indent_of(line.text);
+}
+
 // Builds the body of a page, block by block.
 struct layout {
     const std::vector<html_line> &lines;
     std::string out;
     std::vector<std::size_t> open_items; // the indentation of the list items around
+    std::vector<std::string> rules;      // the underlines of the headings met, in order
+
+    // The end of a list of links from lines[i] to the next blank line: each
+    // line begins with a link, or goes on with the line above it, indented
+    // deeper. i itself when there is none.
+    std::size_t link_list_end(std::size_t i) const
+    {
+        std::size_t link_lines = 0, item_indent = 0, j = i;
+        for (; j < lines.size() && !blank(lines[j]); ++j) {
+            const html_line &line = lines[j];
+            if (!flows(line))
+                return i;
+            if (starts_with_link(line)) {
+                ++link_lines;
+                item_indent = indent_of(line.text);
+            } else if (j == i || indent_of(line.text) <= item_indent) {
+                return i;
+            }
+        }
+        return link_lines >= 2 ? j : i;
+    }
+
+    // Lines [i, end) as a list of links, indented as they were.
+    void link_list(std::size_t i, std::size_t end)
+    {
+        std::vector<std::size_t> levels;
+        out += "<ul class=\"links\">\n";
+        for (; i < end; ++i) {
+            const html_line &line = lines[i];
+            std::size_t indent = indent_of(line.text);
+            while (!levels.empty() && levels.back() >= indent)
+                levels.pop_back();
+            int depth = static_cast<int>(std::min<std::size_t>(levels.size(), list_depth_max));
+            levels.push_back(indent);
+            out += depth > 0 ? "<li class=\"depth" + std::to_string(depth) + "\">" : std::string("<li>");
+            put_range(&out, line, indent, trimmed_end(line.text));
+            for (; i + 1 < end && !starts_with_link(lines[i + 1]); ++i) {
+                out += '\n';
+                put_range(&out, lines[i + 1], indent_of(lines[i + 1].text), trimmed_end(lines[i + 1].text));
+            }
+            out += "</li>\n";
+        }
+        out += "</ul>\n";
+        open_items.clear();
+    }
 
     // Lines [i, ...) of a paragraph that starts at lines[i]; returns the
     // line after it.
@@ -411,12 +461,23 @@ struct layout {
                 ++i;
             } else if (i + 1 < lines.size() && is_rule(lines[i + 1]) && flows(line) && !is_list_item(line) &&
                        !is_rule(line)) {
+                // Heading levels go by the underlines in the order they
+                // first appear, as in plain-text markups.
                 std::string rule = plain(lines[i + 1]);
-                heading(line, rule.compare(0, 3, "\u2550") == 0 || rule[0] == '=' ? 2 : 3);
+                std::size_t first_end = 0;
+                next_char(rule, &first_end);
+                rule.resize(first_end);
+                std::size_t level = std::find(rules.begin(), rules.end(), rule) - rules.begin();
+                if (level == rules.size())
+                    rules.push_back(rule);
+                heading(line, static_cast<int>(std::min<std::size_t>(level, 2)) + 2);
                 i += 2;
             } else if (is_rule(line)) {
                 out += "<hr>\n";
                 ++i;
+            } else if (std::size_t end = link_list_end(i); end > i) {
+                link_list(i, end);
+                i = end;
             } else if (starts_flow(line)) {
                 i = paragraph(i);
             } else {
@@ -469,7 +530,7 @@ html_topic html_readable_topic(std::vector<html_line> lines)
     std::size_t first = 0;
     while (first < lines.size() && blank(lines[first]))
         ++first;
-    layout body{lines, {}, {}};
+    layout body{lines, {}, {}, {}};
     if (first == lines.size())
         return topic;
     topic.title = plain(lines[first]);
@@ -559,6 +620,12 @@ pre { margin: 0 0 1rem; padding: 0.75rem 1rem; overflow-x: auto; background: #ee
 pre:focus-visible { outline: 3px solid #c05000; outline-offset: 2px; }
 hr { border: 0; border-top: 1px solid #d5d8dc; margin: 1.5rem 0; }
 ul.topics { padding-left: 1.25rem; }
+ul.links { list-style: none; padding: 0; margin: 0 0 1rem; overflow-wrap: anywhere; }
+ul.links li { margin: 0 0 0.35rem; }
+ul.links li.depth1 { margin-left: 1.5em; }
+ul.links li.depth2 { margin-left: 3em; }
+ul.links li.depth3 { margin-left: 4.5em; }
+ul.links li.depth4 { margin-left: 6em; }
 nav.parts { display: flex; flex-wrap: wrap; gap: 0.5rem 1.5rem; }
 main nav.parts { margin-top: 2rem; padding-top: 1rem; border-top: 1px solid #d5d8dc; }
 )";
