@@ -478,3 +478,173 @@ TEST_F(DumpHtml, AWriteFailureLeavesNoHalfFile)
     for (const auto &entry : fs::directory_iterator(site))
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
+
+namespace {
+
+// A line with links written [shown](href).
+html_line line_of(const std::string &written)
+{
+    html_line line;
+    for (std::size_t at = 0; at < written.size();) {
+        std::size_t open = written.find('[', at), middle = written.find("](", open), close = written.find(')', middle);
+        if (open == std::string::npos || middle == std::string::npos || close == std::string::npos) {
+            line.text += written.substr(at);
+            break;
+        }
+        line.text += written.substr(at, open - at);
+        std::size_t begin = line.text.size();
+        line.text += written.substr(open + 1, middle - open - 1);
+        line.links.push_back({begin, line.text.size(), written.substr(middle + 2, close - middle - 2)});
+        at = close + 1;
+    }
+    return line;
+}
+
+html_topic lay_out(const std::vector<std::string> &written)
+{
+    std::vector<html_line> lines;
+    for (const std::string &text : written)
+        lines.push_back(line_of(text));
+    return html_readable_topic(lines);
+}
+
+} // namespace
+
+// How the readable look reads a topic laid out for the viewer's window.
+TEST(HtmlReadable, LayoutOfATopic)
+{
+    const std::string wrapped1 = "An author wraps a paragraph by hand at about sixty columns, so";
+    const std::string wrapped2 = "the browser may flow it again.";
+    struct {
+        const char *what;
+        std::vector<std::string> lines;
+        const char *title;
+        std::string body;
+    } cases[] = {
+        {"a heading, then lines wrapped by hand flow; short lines keep their breaks",
+         {"  Heading  ", "", wrapped1, wrapped2, "", "Name: QuillScope", "Kind: help"},
+         "Heading",
+         "<h1>Heading</h1>\n<p>" + wrapped1 + "\n" + wrapped2 + "</p>\n<p>Name: QuillScope<br>\nKind: help</p>\n"},
+        {"a first line that a paragraph goes on from is no heading, but titles the page",
+         {wrapped1, wrapped2},
+         "An author wraps a paragraph by hand at about sixty columns, so",
+         "<p>" + wrapped1 + "\n" + wrapped2 + "</p>\n"},
+        {"underlined headings, levels in the order the underlines appear; a rule alone",
+         {"Title", "\u2550\u2550\u2550\u2550\u2550", "", "Part", "\u2500\u2500\u2500\u2500", "text", "", "Sub", "----",
+          "", "Part two", "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500", "", "-----"},
+         "Title",
+         "<h1>Title</h1>\n<h2>Part</h2>\n<p>text</p>\n<h3>Sub</h3>\n<h2>Part two</h2>\n<hr>\n"},
+        {"list items, their continuation lines and nested items",
+         {"T", "", "- first item that an author wrapped by hand at the end of its", "  line", " 2. nested item",
+          "- ~ last", "text"},
+         "T",
+         "<h1>T</h1>\n<p class=\"item\"><span class=\"mark\">- </span>first item that an author wrapped by hand "
+         "at the end of its\nline</p>\n<p class=\"item depth1\"><span class=\"mark\">2. </span>nested item</p>\n"
+         "<p class=\"item\"><span class=\"mark\">- </span>~ last</p>\n<p>text</p>\n"},
+        {"columns and indented examples stay as written, their shared indentation taken off; one box across "
+         "blank lines",
+         {"T", "", "Keys:", "  Esc     leave", "  Enter   follow", "", "    more of it", "Back"},
+         "T",
+         "<h1>T</h1>\n<p>Keys:</p>\n<pre>Esc     leave\nEnter   follow\n\n  more of it</pre>\n<p>Back</p>\n"},
+        {"two blanks after a full stop are no columns; box characters are",
+         {"T", "", "One.  Two.", "\u250C\u2500\u2510 box"},
+         "T",
+         "<h1>T</h1>\n<p>One.  Two.</p>\n<pre>\u250C\u2500\u2510 box</pre>\n"},
+        {"lines that begin with links are a list of links, indented as written",
+         {"T", "", "  [One](one.html)", "    [Two](two.html) and more", "      words", "  [Three](three.html)"},
+         "T",
+         "<h1>T</h1>\n<ul class=\"links\">\n<li><a href=\"one.html\">One</a></li>\n<li class=\"depth1\"><a "
+         "href=\"two.html\">Two</a> and more\nwords</li>\n<li><a href=\"three.html\">Three</a></li>\n</ul>\n"},
+        {"one line that begins with a link is a paragraph",
+         {"T", "", "[One](one.html) alone"},
+         "T",
+         "<h1>T</h1>\n<p><a href=\"one.html\">One</a> alone</p>\n"},
+        {"markup characters are escaped",
+         {"<T&>", "", "\"a\" 'b'"},
+         "<T&>",
+         "<h1>&lt;T&amp;&gt;</h1>\n<p>&quot;a&quot; &#39;b&#39;</p>\n"},
+        {"an empty topic", {"", ""}, "", ""},
+    };
+    for (const auto &c : cases) {
+        html_topic topic = lay_out(c.lines);
+        EXPECT_EQ(topic.title, c.title) << c.what;
+        EXPECT_EQ(topic.body, c.body) << c.what;
+    }
+}
+
+// Web addresses become links, and one that qsimport cut with its marker at
+// the end of a line is joined again first.
+TEST(HtmlReadable, WebAddresses)
+{
+    const std::string mark = html_cut_address_mark;
+    struct {
+        const char *what;
+        std::vector<std::string> lines;
+        std::string body;
+    } cases[] = {
+        {"sentence punctuation and brackets around an address stay outside",
+         {"T", "", "See https://example.org/a_(b). Or (http://x.org/y), <https://z.org/>."},
+         "<p>See <a href=\"https://example.org/a_(b)\">https://example.org/a_(b)</a>. Or (<a "
+         "href=\"http://x.org/y\">http://x.org/y</a>), &lt;<a href=\"https://z.org/\">https://z.org/</a>&gt;.</p>\n"},
+        {"an address cut over three lines is one link, the rest of the last line follows",
+         {"T", "", "Read <https://example.org/a/very/long" + mark, "  /path/that/goes" + mark,
+          "  /on?x=1&y=2> for more."},
+         "<p>Read &lt;<a href=\"https://example.org/a/very/long/path/that/goes/on?x=1&amp;y=2\">"
+         "https://example.org/a/very/long/path/that/goes/on?x=1&amp;y=2</a>&gt; for more.</p>\n"},
+        {"a cut address in an indented example",
+         {"T", "", "  curl https://example.org/lo" + mark, "  ng -o x"},
+         "<pre>curl <a href=\"https://example.org/long\">https://example.org/long</a> -o x</pre>\n"},
+        {"the marker after anything but an address is text",
+         {"T", "", "  ./run.sh  # build wit" + mark, "  h qsmake", "", "https://" + mark, "x"},
+         "<pre>./run.sh  # build wit\u00BB\nh qsmake</pre>\n<p>https://\u00BB<br>\nx</p>\n"},
+        {"an address that is a link's text already stays that link",
+         {"T", "", "[https://example.org](page.html) and https://b.org"},
+         "<p><a href=\"page.html\">https://example.org</a> and <a href=\"https://b.org\">https://b.org</a></p>\n"},
+    };
+    for (const auto &c : cases) {
+        html_topic topic = lay_out(c.lines);
+        EXPECT_EQ(topic.body, "<h1>T</h1>\n" + c.body) << c.what;
+    }
+}
+
+// Previous part and Next part links on a part's last line lead from the
+// page's header and its foot; the page's title is its heading and then the
+// site's.
+TEST(HtmlReadable, PartLinksAndTitles)
+{
+    html_topic topic =
+        lay_out({"Setup, part 2", "", "text", "", "[Previous part](setup.html)  [Next part](setup_3.html)", ""});
+    EXPECT_EQ(topic.previous, "setup.html");
+    EXPECT_EQ(topic.next, "setup_3.html");
+    EXPECT_EQ(topic.body, "<h1>Setup, part 2</h1>\n<p>text</p>\n");
+    std::string page = html_readable_page("Guide & more", "index.html", topic);
+    EXPECT_NE(page.find("<title>Setup, part 2 \u2014 Guide &amp; more</title>"), std::string::npos) << page;
+    const std::string parts =
+        "<nav class=\"parts\" aria-label=\"Parts\"><a rel=\"prev\" href=\"setup.html\">\u2190 "
+        "Previous part</a><a rel=\"next\" href=\"setup_3.html\">Next part \u2192</a></nav>\n";
+    EXPECT_NE(page.find("<header>\n<a class=\"site\" href=\"index.html\">Guide &amp; more</a>\n" + parts + "</header>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find(parts + "</main>"), std::string::npos) << page;
+
+    struct {
+        std::vector<std::string> lines;
+        const char *previous, *next;
+    } cases[] = {
+        {{"T", "", "[Next part](t_2.html)"}, "", "t_2.html"},
+        {{"T", "", "[Previous part](t.html)"}, "t.html", ""},
+        {{"T", "", "See [Next part](t_2.html)"}, "", ""},     // words beside it: text
+        {{"T", "", "[Next part](t_2.html)", "more"}, "", ""}, // not the last line
+        {{"T", "", "[Other](o.html) [Next part](t_2.html)"}, "", ""},
+    };
+    for (const auto &c : cases) {
+        html_topic t = lay_out(c.lines);
+        EXPECT_EQ(t.previous, c.previous) << c.lines[2];
+        EXPECT_EQ(t.next, c.next) << c.lines[2];
+        bool kept = t.body.find("Next part") != std::string::npos || t.body.find("Previous part") != std::string::npos;
+        EXPECT_EQ(kept, *c.previous == 0 && *c.next == 0) << c.lines[2];
+    }
+    // The index page names the site once.
+    html_topic index = lay_out({"Guide", "", "text"});
+    EXPECT_NE(html_readable_page("Guide", "index.html", index).find("<title>Guide</title>"), std::string::npos);
+}
