@@ -268,7 +268,10 @@ void link_addresses(html_line *line)
         if (begin == std::string::npos)
             break;
         std::size_t end = address_end(line->text, begin);
-        bool whole = end > begin + std::strlen("http://") + 1;
+        // An address cut with the marker but not joined (the marker stands
+        // inside the line) would lead to the wrong place: it stays text.
+        bool whole = end > begin + std::strlen("http://") + 1 &&
+                     line->text.compare(end, std::strlen(html_cut_address_mark), html_cut_address_mark) != 0;
         for (std::size_t k = begin; whole && k < end; ++k)
             whole = !inside_link(*line, k);
         if (whole)
