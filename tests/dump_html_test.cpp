@@ -573,8 +573,8 @@ TEST(HtmlReadable, LayoutOfATopic)
 }
 
 // Web addresses become links, and one that qsimport cut with its marker at
-// the end of a line is joined again first.
-TEST(HtmlReadable, WebAddresses)
+// the end of a line is joined again first, as is a folded line of code.
+TEST(HtmlReadable, WebAddressesAndFoldedLines)
 {
     const std::string mark = html_cut_address_mark;
     struct {
@@ -594,7 +594,17 @@ TEST(HtmlReadable, WebAddresses)
         {"a cut address in an indented example",
          {"T", "", "  curl https://example.org/lo" + mark, "  ng -o x"},
          "<pre>curl <a href=\"https://example.org/long\">https://example.org/long</a> -o x</pre>\n"},
-        {"the marker after anything but an address is text",
+        {"a folded line of code is joined after the indentation the pieces share, at a blank or inside a word",
+         {"T", "", "  ./run.sh     # build everything, compile the bundled guide wit" + mark, "  h qsmake, open it",
+          "  make " + std::string(40, 'p') + " " + mark, "  qqq", "  next"},
+         "<pre>./run.sh     # build everything, compile the bundled guide with qsmake, open it\nmake " +
+             std::string(40, 'p') + " qqq\nnext</pre>\n"},
+        {"a row of a table that ends with the marker keeps it, before a rule too",
+         {"T", "", "  c  c  c  c  c  c  c  c  c  c  c  c  c  c" + mark,
+          "  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500"},
+         "<pre>c  c  c  c  c  c  c  c  c  c  c  c  c  c\u00BB\n\u2500  \u2500  \u2500  \u2500  \u2500  \u2500  "
+         "\u2500  \u2500  \u2500  \u2500</pre>\n"},
+        {"the marker after a short line, or after a paragraph's line, is text",
          {"T", "", "  ./run.sh  # build wit" + mark, "  h qsmake", "", "https://" + mark, "x"},
          "<pre>./run.sh  # build wit\u00BB\nh qsmake</pre>\n<p>https://\u00BB<br>\nx</p>\n"},
         {"an address cut with the marker inside a line cannot be joined and is no link",

@@ -226,23 +226,31 @@ bool inside_link(const html_line &line, std::size_t at)
     return false;
 }
 
-// Joins each web address cut with the marker at the end of a line with its
-// rest at the start of the next, the rest of that line following it.
-void join_cut_addresses(std::vector<html_line> *lines)
+// Joins each line qsimport cut with the marker at its end with the rest of
+// it on the next line: a web address goes on right after the next line's
+// indentation; a folded line of fixed-width text (a long line of code) after
+// the indentation the two lines share. A line of fixed-width text ends with
+// the marker only when it filled its line, and its rest is no table's rule.
+void join_cut_lines(std::vector<html_line> *lines)
 {
     const std::string mark = html_cut_address_mark;
+    constexpr std::size_t folded_min = 40;
     for (std::size_t i = 0; i + 1 < lines->size();) {
         html_line &line = (*lines)[i];
+        html_line &next = (*lines)[i + 1];
         std::size_t end = trimmed_end(line.text);
-        bool cut = end >= mark.size() && line.text.compare(end - mark.size(), mark.size(), mark) == 0 &&
-                   !inside_link(line, end - mark.size()) &&
-                   trailing_address(line.text.substr(0, end - mark.size())) != std::string::npos;
-        if (!cut) {
+        bool marked = end >= mark.size() && line.text.compare(end - mark.size(), mark.size(), mark) == 0 &&
+                      !inside_link(line, end - mark.size()) && !blank(next);
+        std::size_t rest = std::string::npos;
+        if (marked && trailing_address(line.text.substr(0, end - mark.size())) != std::string::npos)
+            rest = indent_of(next.text);
+        else if (marked && !starts_flow(line) && columns(line.text, 0, end) >= folded_min &&
+                 !has_box_characters(next.text))
+            rest = std::min(indent_of(next.text), indent_of(line.text));
+        if (rest == std::string::npos) {
             ++i;
             continue;
         }
-        html_line &next = (*lines)[i + 1];
-        std::size_t rest = indent_of(next.text);
         line.text.resize(end - mark.size());
         std::size_t shift = line.text.size();
         line.text += next.text.substr(rest);
@@ -520,7 +528,7 @@ void html_put_escaped(std::string *out, const std::string &text)
 html_topic html_readable_topic(std::vector<html_line> lines)
 {
     html_topic topic;
-    join_cut_addresses(&lines);
+    join_cut_lines(&lines);
     for (html_line &line : lines)
         link_addresses(&line);
     std::size_t last = lines.size();
@@ -591,21 +599,26 @@ std::string html_readable_page(const std::string &site_title, const std::string 
 
 std::string html_readable_stylesheet()
 {
-    return R"(/* One column of text 65 characters wide at most, on any screen. */
+    return R"(/* A column of text about 65 characters wide where the window allows,
+   narrower where it does not; boxes of fixed-width text may take the room
+   of 66 columns beside it, and scroll inside themselves when that is more
+   than the window has. */
 *, *::before, *::after { box-sizing: border-box; }
 html { color-scheme: light; -webkit-text-size-adjust: 100%; text-size-adjust: 100%; }
 body { margin: 0; background: #fbfbf8; color: #1d232b;
   font: 1.0625rem/1.6 system-ui, -apple-system, "Segoe UI", Roboto, "Noto Sans", "DejaVu Sans", sans-serif; }
-header, main { max-width: calc(65ch + 2.5rem); margin: 0 auto; padding: 0 1.25rem; }
+header, main { max-width: calc(38rem + 2.5rem); margin: 0 auto; padding: 0 1.25rem; }
+main > p, main > h1, main > h2, main > h3, main > h4, ul.links { max-width: 33em; }
 header { display: flex; flex-wrap: wrap; align-items: baseline; justify-content: space-between;
   gap: 0.25rem 1.5rem; padding-top: 0.75rem; padding-bottom: 0.75rem; border-bottom: 1px solid #d5d8dc; }
 header .site { font-weight: 600; color: #1d232b; text-decoration: none; }
 header .site:hover { text-decoration: underline; }
 main { padding-bottom: 3rem; }
-h1, h2, h3 { line-height: 1.25; overflow-wrap: anywhere; }
+h1, h2, h3, h4 { line-height: 1.25; overflow-wrap: anywhere; }
 h1 { font-size: 1.75rem; margin: 1.5rem 0 1rem; }
 h2 { font-size: 1.35rem; margin: 2rem 0 0.75rem; }
 h3 { font-size: 1.1rem; margin: 1.5rem 0 0.5rem; }
+h4 { font-size: 1rem; margin: 1.25rem 0 0.5rem; }
 p { margin: 0 0 1rem; overflow-wrap: anywhere; }
 p.item { margin: 0 0 0.4rem; padding-left: 1.75em; text-indent: -1.75em; }
 p.item .mark { display: inline-block; min-width: 1.75em; padding-right: 0.4em; text-indent: 0; }

@@ -30,17 +30,18 @@ struct html_topic {
 };
 
 // The marker qsimport puts right after the last character of a web address
-// it had to cut at the end of a line; the address goes on after the
-// indentation of the next line. The same character in the help file's two
-// kinds of text: U+00BB, code page 437 byte 0xAF.
+// it had to cut at the end of a line (the address goes on after the
+// indentation of the next line), and at the end of each piece of a folded
+// line of code. The same character in the help file's two kinds of text:
+// U+00BB, code page 437 byte 0xAF.
 constexpr const char *html_cut_address_mark = "\u00BB";
 
 // The words of the links qsimport ends each part of a long section with.
 constexpr const char *html_previous_part = "Previous part";
 constexpr const char *html_next_part = "Next part";
 
-// Lays a topic's lines out. Address links are added, addresses cut with the
-// marker joined first; the first line, when a blank line, a rule or the end
+// Lays a topic's lines out. Address links are added, addresses and code
+// lines cut with the marker joined first; the first line, when a blank line, a rule or the end
 // follows it, is the page's heading and not repeated in the body; a last line
 // of nothing but part links becomes the page's part navigation.
 html_topic html_readable_topic(std::vector<html_line> lines);
