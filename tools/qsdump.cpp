@@ -26,9 +26,9 @@ const char *usage_text =
     "                                 (--utf8: written in UTF-8)\n"
     "       qsdump check FILE         decode every topic and check the index\n"
     "       qsdump html [--style STYLE] FILE DIR\n"
-    "                                 the help as web pages in DIR (DIR/index.html first);\n"
-    "                                 STYLE readable (a site to read, the default) or\n"
-    "                                 terminal (each topic as the viewer shows it)\n"
+    "                                 web pages in DIR, DIR/index.html first; STYLE\n"
+    "                                 readable (a site to read; the default) or\n"
+    "                                 terminal (topics as the viewer shows them)\n"
     "       qsdump --help | --version\n"
     "Status: 0 done, 1 a fault or a failure, 2 a usage error.\n";
 
