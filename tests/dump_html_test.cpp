@@ -531,9 +531,11 @@ TEST(HtmlReadable, LayoutOfATopic)
          "<p>" + wrapped1 + "\n" + wrapped2 + "</p>\n"},
         {"underlined headings, levels in the order the underlines appear; a rule alone",
          {"Title", "\u2550\u2550\u2550\u2550\u2550", "", "Part", "\u2500\u2500\u2500\u2500", "text", "", "Sub", "----",
-          "", "Part two", "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500", "", "-----"},
+          "", "Part two", "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500", "", "-----", "short line",
+          "------------------------------"},
          "Title",
-         "<h1>Title</h1>\n<h2>Part</h2>\n<p>text</p>\n<h3>Sub</h3>\n<h2>Part two</h2>\n<hr>\n"},
+         "<h1>Title</h1>\n<h2>Part</h2>\n<p>text</p>\n<h3>Sub</h3>\n<h2>Part two</h2>\n<hr>\n<p>short line</p>\n"
+         "<hr>\n"},
         {"list items, their continuation lines and nested items",
          {"T", "", "- first item that an author wrapped by hand at the end of its", "  line", " 2. nested item",
           "- ~ last", "text"},

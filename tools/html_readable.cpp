@@ -143,6 +143,16 @@ std::size_t list_marker(const std::string &text, std::size_t *text_at)
     return marker_end - begin;
 }
 
+// A heading: a line of text with a rule under it about as long as it.
+bool is_underlined(const html_line &line, const html_line &under)
+{
+    if (!is_rule(under) || is_rule(line) || blank(line) || has_gap(line.text) || has_box_characters(line.text))
+        return false;
+    std::size_t text = columns(line.text, indent_of(line.text), trimmed_end(line.text));
+    std::size_t rule = columns(under.text, indent_of(under.text), trimmed_end(under.text));
+    return rule + 3 >= text && rule <= text + 3;
+}
+
 bool is_list_item(const html_line &line)
 {
     std::size_t text_at;
@@ -412,8 +422,8 @@ struct layout {
         std::size_t previous = i++;
         for (; i < lines.size(); ++i) {
             const html_line &line = lines[i];
-            if (blank(line) || !flows(line) || is_list_item(line) || indent_of(line.text) != hang ||
-                (i + 1 < lines.size() && is_rule(lines[i + 1])))
+            if (blank(line) || is_rule(line) || !flows(line) || is_list_item(line) || indent_of(line.text) != hang ||
+                (i + 1 < lines.size() && is_underlined(line, lines[i + 1])))
                 break;
             const std::string &before = lines[previous].text;
             std::size_t word_end = line.text.find(' ', hang);
@@ -470,8 +480,7 @@ struct layout {
             const html_line &line = lines[i];
             if (blank(line)) {
                 ++i;
-            } else if (i + 1 < lines.size() && is_rule(lines[i + 1]) && flows(line) && !is_list_item(line) &&
-                       !is_rule(line)) {
+            } else if (i + 1 < lines.size() && is_underlined(line, lines[i + 1]) && !is_list_item(line)) {
                 // Heading levels go by the underlines in the order they
                 // first appear, as in plain-text markups.
                 std::string rule = plain(lines[i + 1]);
@@ -546,7 +555,7 @@ html_topic html_readable_topic(std::vector<html_line> lines)
         return topic;
     topic.title = plain(lines[first]);
     std::size_t after = first + 1;
-    bool underlined = after < lines.size() && is_rule(lines[after]) && !is_rule(lines[first]);
+    bool underlined = after < lines.size() && is_underlined(lines[first], lines[after]);
     if (underlined || after == lines.size() || blank(lines[after])) {
         body.heading(lines[first], 1);
         body.run(after + (underlined ? 1 : 0));
@@ -611,8 +620,7 @@ header, main { max-width: calc(38rem + 2.5rem); margin: 0 auto; padding: 0 1.25r
 main > p, main > h1, main > h2, main > h3, main > h4, ul.links { max-width: 33em; }
 header { display: flex; flex-wrap: wrap; align-items: baseline; justify-content: space-between;
   gap: 0.25rem 1.5rem; padding-top: 0.75rem; padding-bottom: 0.75rem; border-bottom: 1px solid #d5d8dc; }
-header .site { font-weight: 600; color: #1d232b; text-decoration: none; }
-header .site:hover { text-decoration: underline; }
+header .site { font-weight: 600; color: #1d232b; }
 main { padding-bottom: 3rem; }
 h1, h2, h3, h4 { line-height: 1.25; overflow-wrap: anywhere; }
 h1 { font-size: 1.75rem; margin: 1.5rem 0 1rem; }
