@@ -641,6 +641,7 @@ a:focus-visible { outline: 3px solid #c05000; outline-offset: 2px; border-radius
 pre { margin: 0 0 1rem; padding: 0.75rem 1rem; overflow-x: auto; background: #eef0f3; color: #1d232b;
   border: 1px solid #d5d8dc; border-radius: 6px;
   font: 0.9rem/1.45 ui-monospace, "DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace; }
+@media (max-width: 30rem) { pre { font-size: 0.8rem; padding: 0.6rem 0.75rem; } }
 pre:focus-visible { outline: 3px solid #c05000; outline-offset: 2px; }
 hr { border: 0; border-top: 1px solid #d5d8dc; margin: 1.5rem 0; }
 ul.topics { padding-left: 1.25rem; }
