@@ -611,16 +611,24 @@ std::string html_readable_stylesheet()
     return R"(/* A column of text about 65 characters wide where the window allows,
    narrower where it does not; boxes of fixed-width text may take the room
    of 66 columns beside it, and scroll inside themselves when that is more
-   than the window has. */
+   than the window has.
+   Light or dark as the reader's system is set; every text colour stands
+   out from its background by at least 7 : 1 (links in boxes 6.45 : 1). */
+:root { --page: #fbfbf8; --text: #1d232b; --link: #0b50b8; --visited: #6a2fa8; --hover: #083a86;
+  --focus: #c05000; --box: #eef0f3; --line: #d5d8dc; }
+@media (prefers-color-scheme: dark) {
+  :root { --page: #16191d; --text: #e3e6ea; --link: #8ab4f8; --visited: #c9a3f5; --hover: #b3cdfa;
+    --focus: #ffa657; --box: #22272e; --line: #3a4149; }
+}
 *, *::before, *::after { box-sizing: border-box; }
-html { color-scheme: light; -webkit-text-size-adjust: 100%; text-size-adjust: 100%; }
-body { margin: 0; background: #fbfbf8; color: #1d232b;
+html { color-scheme: light dark; -webkit-text-size-adjust: 100%; text-size-adjust: 100%; }
+body { margin: 0; background: var(--page); color: var(--text);
   font: 1.0625rem/1.6 system-ui, -apple-system, "Segoe UI", Roboto, "Noto Sans", "DejaVu Sans", sans-serif; }
 header, main { max-width: calc(38rem + 2.5rem); margin: 0 auto; padding: 0 1.25rem; }
 main > p, main > h1, main > h2, main > h3, main > h4, ul.links { max-width: 33em; }
 header { display: flex; flex-wrap: wrap; align-items: baseline; justify-content: space-between;
-  gap: 0.25rem 1.5rem; padding-top: 0.75rem; padding-bottom: 0.75rem; border-bottom: 1px solid #d5d8dc; }
-header .site { font-weight: 600; color: #1d232b; }
+  gap: 0.25rem 1.5rem; padding-top: 0.75rem; padding-bottom: 0.75rem; border-bottom: 1px solid var(--line); }
+header .site { font-weight: 600; color: var(--text); }
 main { padding-bottom: 3rem; }
 h1, h2, h3, h4 { line-height: 1.25; overflow-wrap: anywhere; }
 h1 { font-size: 1.75rem; margin: 1.5rem 0 1rem; }
@@ -634,16 +642,16 @@ p.item.depth1 { margin-left: 1.75em; }
 p.item.depth2 { margin-left: 3.5em; }
 p.item.depth3 { margin-left: 5.25em; }
 p.item.depth4 { margin-left: 7em; }
-a { color: #0b50b8; text-decoration: underline; text-underline-offset: 0.15em; }
-a:visited { color: #6a2fa8; }
-a:hover { color: #083a86; text-decoration-thickness: 2px; }
-a:focus-visible { outline: 3px solid #c05000; outline-offset: 2px; border-radius: 2px; }
-pre { margin: 0 0 1rem; padding: 0.75rem 1rem; overflow-x: auto; background: #eef0f3; color: #1d232b;
-  border: 1px solid #d5d8dc; border-radius: 6px;
+a { color: var(--link); text-decoration: underline; text-underline-offset: 0.15em; }
+a:visited { color: var(--visited); }
+a:hover { color: var(--hover); text-decoration-thickness: 2px; }
+a:focus-visible { outline: 3px solid var(--focus); outline-offset: 2px; border-radius: 2px; }
+pre { margin: 0 0 1rem; padding: 0.75rem 1rem; overflow-x: auto; background: var(--box); color: var(--text);
+  border: 1px solid var(--line); border-radius: 6px;
   font: 0.9rem/1.45 ui-monospace, "DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace; }
 @media (max-width: 30rem) { pre { font-size: 0.8rem; padding: 0.6rem 0.75rem; } }
-pre:focus-visible { outline: 3px solid #c05000; outline-offset: 2px; }
-hr { border: 0; border-top: 1px solid #d5d8dc; margin: 1.5rem 0; }
+pre:focus-visible { outline: 3px solid var(--focus); outline-offset: 2px; }
+hr { border: 0; border-top: 1px solid var(--line); margin: 1.5rem 0; }
 ul.topics { padding-left: 1.25rem; }
 ul.links { list-style: none; padding: 0; margin: 0 0 1rem; overflow-wrap: anywhere; }
 ul.links li { margin: 0 0 0.35rem; }
@@ -652,7 +660,7 @@ ul.links li.depth2 { margin-left: 3em; }
 ul.links li.depth3 { margin-left: 4.5em; }
 ul.links li.depth4 { margin-left: 6em; }
 nav.parts { display: flex; flex-wrap: wrap; gap: 0.5rem 1.5rem; }
-main nav.parts { margin-top: 2rem; padding-top: 1rem; border-top: 1px solid #d5d8dc; }
+main nav.parts { margin-top: 2rem; padding-top: 1rem; border-top: 1px solid var(--line); }
 )";
 }
 

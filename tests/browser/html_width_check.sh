@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # qsdump html's readable site in a real browser, at phone and desk widths:
 # every page of the guide and of the project's README (through qsimport) is
-# loaded by headless Chromium at 360, 390, 1280 and 1600 pixels, and must be
-# no wider than its window (boxes of fixed-width text scroll inside
+# loaded by headless Chromium at 360, 390, 1280 and 1600 pixels, in the
+# light and the dark colour scheme, and must be no wider than its window (boxes of fixed-width text scroll inside
 # themselves); every piece of text must stand out from its background by at
 # least 4.5 : 1, and every link in the text must be underlined and show an
 # outline when it has the keyboard's focus. A wrapper page of this test
@@ -37,7 +37,10 @@ for site in "${sites[@]}"; do
 done
 
 failed=0
-for width in 360 390 1280 1600; do
+for scheme in light dark; do
+  dark=()
+  [ "$scheme" = dark ] && dark=(--force-dark-mode)
+  for width in 360 390 1280 1600; do
     wrapper=$work/wrapper_$width.html
     {
         echo "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
@@ -96,24 +99,27 @@ window.addEventListener('load', () => {
     }
     out.push('ok ' + page + ' width ' + root.scrollWidth + '/' + root.clientWidth + ' lowest contrast ' + lowest.toFixed(2));
   }
+  out.push('scheme ' + (matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light'));
   document.getElementById('result').textContent = out.join('\n');
 });
 </script>
 </body></html>
 JS
     } >"$wrapper"
-    dom=$(timeout 120 "$chromium" --headless --no-sandbox --disable-gpu --hide-scrollbars \
+    dom=$(timeout 120 "$chromium" --headless --no-sandbox --disable-gpu --hide-scrollbars "${dark[@]}" \
         --allow-file-access-from-files --window-size="$width,900" --virtual-time-budget=10000 \
         --dump-dom "file://$wrapper" 2>/dev/null)
     results=$(printf '%s\n' "$dom" | sed -n '/<pre id="result">/,/<\/pre>/p' | sed 's/<[^>]*>//g')
     count=$(printf '%s\n' "$results" | grep -c '^ok ')
-    if [ "$count" -ne "${#pages[@]}" ] || printf '%s\n' "$results" | grep -q '^FAIL'; then
+    if [ "$count" -ne "${#pages[@]}" ] || printf '%s\n' "$results" | grep -q '^FAIL' ||
+        ! printf '%s\n' "$results" | grep -qx "scheme $scheme"; then
         failed=1
-        printf '%s\n' "$results" | grep -v '^ok ' | sed "s/^/$width px: /"
-        echo "FAIL: at $width px, $count of ${#pages[@]} pages passed"
+        printf '%s\n' "$results" | grep -v '^ok ' | sed "s/^/$scheme, $width px: /"
+        echo "FAIL: $scheme, at $width px, $count of ${#pages[@]} pages passed"
     else
         lowest=$(printf '%s\n' "$results" | sed -n 's/.*lowest contrast //p' | sort -n | head -1)
-        echo "ok: at $width px, ${#pages[@]} pages no wider than the window; lowest contrast $lowest : 1"
+        echo "ok: $scheme, at $width px, ${#pages[@]} pages no wider than the window; lowest contrast $lowest : 1"
     fi
+  done
 done
 exit $failed
