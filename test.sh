@@ -3,7 +3,7 @@
 # and runs every test in both builds.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+scripts/setup.sh chromium
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 for variant in build build-asan; do

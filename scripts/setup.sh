@@ -21,6 +21,8 @@ for extra in "$@"; do
     unicode-data) [ -e /usr/share/unicode/EastAsianWidth.txt ] || need+=(unicode-data) ;;
     clang) command -v clang++ >/dev/null 2>&1 || need+=(clang) ;;
     ncompress) command -v compress >/dev/null 2>&1 || need+=(ncompress) ;;
+    # Headless Chromium looks at qsdump html's site (test.sh asks for it).
+    chromium) command -v chromium >/dev/null 2>&1 || need+=(chromium) ;;
   esac
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -18,6 +18,7 @@
 #include "format/utf8.h"
 #include "screen/term_writer.h" // the VGA palette
 #include "tools/dump_topics.h"
+#include "tools/html_readable.h"
 
 namespace qs {
 
@@ -79,48 +80,38 @@ std::string html_file_name(const char *name)
     return base + ".html";
 }
 
-// Text from the help file as HTML: each byte as its code page 437 glyph in
-// UTF-8 (a Unicode file's UTF-8 as it stands, a byte that is not UTF-8 as
-// U+FFFD), the characters that HTML reads as markup escaped.
-static void put_text(std::string *out, const char *begin, const char *end, text_kind kind = text_kind::cp437)
+// Text from the help file as the reader sees it, in UTF-8: each byte as its
+// code page 437 glyph (a Unicode file's UTF-8 as it stands, a byte that is
+// not UTF-8 as U+FFFD).
+static std::string shown_utf8(const char *begin, const char *end, text_kind kind = text_kind::cp437)
 {
+    std::string shown;
     while (begin < end) {
-        uint8_t c = static_cast<uint8_t>(*begin);
-        if (kind == text_kind::unicode && c >= 0x80) {
+        if (kind == text_kind::unicode && static_cast<uint8_t>(*begin) >= 0x80) {
             utf8_step step =
                 utf8_decode(reinterpret_cast<const unsigned char *>(begin), static_cast<std::size_t>(end - begin));
             if (step.status == utf8_status::complete) {
-                out->append(begin, step.length);
+                shown.append(begin, step.length);
                 begin += step.length;
             } else {
-                *out += "\xEF\xBF\xBD";
+                shown += "\xEF\xBF\xBD";
                 ++begin;
             }
             continue;
         }
+        char bytes[utf8_max_length];
+        shown.append(bytes, static_cast<std::size_t>(utf8_encode(cp437_unicode(static_cast<uint8_t>(*begin)), bytes)));
         ++begin;
-        switch (c) {
-        case '&':
-            *out += "&amp;";
-            break;
-        case '<':
-            *out += "&lt;";
-            break;
-        case '>':
-            *out += "&gt;";
-            break;
-        case '"':
-            *out += "&quot;";
-            break;
-        case '\'':
-            *out += "&#39;";
-            break;
-        default: {
-            char bytes[utf8_max_length];
-            out->append(bytes, static_cast<std::size_t>(utf8_encode(cp437_unicode(c), bytes)));
-        }
-        }
     }
+    return shown;
+}
+
+// Text from the help file as HTML: its glyphs, the characters that HTML
+// reads as markup escaped.
+static void put_text(std::string *out, const char *begin, const char *end, text_kind kind = text_kind::cp437)
+{
+    html_put_escaped(out, shown_utf8(begin, end, kind));
+}
 }
 
 static void put_text(std::string *out, const std::string &text)
@@ -328,7 +319,71 @@ static bool make_dir(const char *dir, std::FILE *err)
     return false;
 }
 
-int dump_html(const uint8_t *data, std::size_t size, const char *dir, std::FILE *err)
+// A topic's lines as the readable look takes them: glyphs in UTF-8, links
+// with the pages they lead to.
+static std::vector<html_line> readable_lines(site *s, const dump_topic &topic)
+{
+    std::vector<html_line> lines(1);
+    dump_line_pieces pieces;
+    pieces.text = [&](const char *begin, const char *end) { lines.back().text += shown_utf8(begin, end, topic.kind); };
+    pieces.link = [&](const help_link_span &link) {
+        html_line &line = lines.back();
+        std::size_t begin = line.text.size();
+        line.text += shown_utf8(link.shown, link.shown + link.shown_length, topic.kind);
+        line.links.push_back({begin, line.text.size(), link_target(s, link.keyword, link.keyword_length)});
+    };
+    pieces.line_end = [&] { lines.emplace_back(); };
+    dump_shown_lines(topic.text.data(), pieces, topic.kind);
+    lines.pop_back(); // every line ends, the last one too
+    return lines;
+}
+
+// Writes the pages of the readable look: each topic laid out as a page of a
+// documentation site named after INDEX's heading.
+static int write_readable(site *s, const char *site_name, std::FILE *err)
+{
+    std::vector<html_topic> topics(s->topics.size());
+    for (std::size_t i = 0; i < s->topics.size(); ++i) {
+        if (s->files[i].empty())
+            continue;
+        topics[i] = html_readable_topic(readable_lines(s, s->topics[i]));
+        if (topics[i].title.empty())
+            topics[i].title = shown_utf8(s->topics[i].name.data(), s->topics[i].name.data() + s->topics[i].name.size(),
+                                         s->topics[i].kind);
+    }
+    std::string index_name = markup_index_topic;
+    int index = dump_find_topic(s->topics, index_name.data(), index_name.size());
+    std::string site_title = index < 0 ? std::string(site_name) : topics[static_cast<std::size_t>(index)].title;
+
+    if (!write_file(*s, html_stylesheet_name, html_readable_stylesheet(), err))
+        return 1;
+    for (std::size_t i = 0; i < s->topics.size(); ++i)
+        if (!s->files[i].empty() &&
+            !write_file(*s, s->files[i], html_readable_page(site_title, html_index_name, topics[i]), err))
+            return 1;
+    if (index < 0) {
+        html_topic list{"Topics", "<h1>Topics</h1>\n<ul class=\"topics\">\n", {}, {}};
+        for (std::size_t i = 0; i < s->topics.size(); ++i) {
+            if (s->files[i].empty())
+                continue;
+            const std::string &name = s->topics[i].name;
+            list.body += "<li><a href=\"" + s->files[i] + "\">";
+            put_text(&list.body, name.data(), name.data() + name.size(), s->topics[i].kind);
+            list.body += "</a></li>\n";
+        }
+        list.body += "</ul>\n";
+        if (!write_file(*s, html_index_name, html_readable_page(site_title, html_index_name, list), err))
+            return 1;
+    }
+    html_topic no_help{"No Help Available", "<h1>No Help Available</h1>\n", {}, {}};
+    if (s->no_help_used &&
+        !write_file(*s, html_no_help_name, html_readable_page(site_title, html_index_name, no_help), err))
+        return 1;
+    return 0;
+}
+
+int dump_html(const uint8_t *data, std::size_t size, const char *dir, std::FILE *err, html_style style,
+              const char *site_name)
 {
     site s;
     if (!dump_read_topics(data, size, &s.topics, err))
@@ -343,7 +398,11 @@ int dump_html(const uint8_t *data, std::size_t size, const char *dir, std::FILE 
     int fallback = dump_find_topic(s.topics, default_name.data(), default_name.size());
     s.missing = fallback < 0 ? html_no_help_name : s.files[static_cast<std::size_t>(fallback)];
 
-    if (!make_dir(dir, err) || !write_file(s, html_stylesheet_name, stylesheet(), err))
+    if (!make_dir(dir, err))
+        return 1;
+    if (style == html_style::readable)
+        return write_readable(&s, site_name, err);
+    if (!write_file(s, html_stylesheet_name, stylesheet(), err))
         return 1;
     for (std::size_t i = 0; i < s.topics.size(); ++i) {
         if (s.files[i].empty())

@@ -1,7 +1,8 @@
-// qsdump's html command: a help file as a static web site, one page per topic
-// as the viewer shows it (its text in a fixed-width block in the help
-// window's colours, its links as ordinary links), an index page, and one
-// stylesheet; no script. Also the file names it gives topics' pages.
+// qsdump's html command: a help file as a static web site, one page per
+// topic, an index page and one stylesheet; no script. Two looks: a
+// documentation site to read (the default), or the topic as the viewer shows
+// it (its text in fixed-width blocks in the help window's colours, a block
+// to each page of the viewer). Also the file names it gives topics' pages.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,8 @@ constexpr const char *html_no_help_name = "no.help.html";
 // names ignore case. It depends on the name alone.
 std::string html_file_name(const char *name);
 
+enum class html_style { readable, terminal };
+
 // Writes the site for the help file in data into dir: the stylesheet, one page
 // per topic the viewer can tell apart (named by html_file_name; INDEX's is
 // index.html), a list of every topic as index.html when there is no INDEX,
@@ -34,7 +37,9 @@ std::string html_file_name(const char *name);
 // same names are replaced, each written whole beside its place and then
 // renamed into it. Returns 0, or 1 with the reason on err: a damaged help
 // file (nothing is written then), or a directory or file that cannot be
-// made (the files before it stay written).
-int dump_html(const uint8_t *data, std::size_t size, const char *dir, std::FILE *err);
+// made (the files before it stay written). The readable look names the site
+// after INDEX's first line, or site_name when there is no INDEX.
+int dump_html(const uint8_t *data, std::size_t size, const char *dir, std::FILE *err,
+              html_style style = html_style::readable, const char *site_name = "Help");
 
 } // namespace qs

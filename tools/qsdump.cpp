@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "quillscope.h"
@@ -24,7 +25,10 @@ const char *usage_text =
     "                                 a help source that qsmake compiles back to FILE\n"
     "                                 (--utf8: written in UTF-8)\n"
     "       qsdump check FILE         decode every topic and check the index\n"
-    "       qsdump html FILE DIR      the help as web pages in DIR (DIR/index.html first)\n"
+    "       qsdump html [--style STYLE] FILE DIR\n"
+    "                                 web pages in DIR, DIR/index.html first; STYLE\n"
+    "                                 readable (a site to read; the default) or\n"
+    "                                 terminal (topics as the viewer shows them)\n"
     "       qsdump --help | --version\n"
     "Status: 0 done, 1 a fault or a failure, 2 a usage error.\n";
 
@@ -51,6 +55,20 @@ bool read_file(const char *path, std::vector<uint8_t> *bytes)
     if (failed)
         std::fprintf(stderr, "qsdump: cannot read %s\n", path);
     return !failed;
+}
+
+// What the readable site is called when its help file has no INDEX: the
+// file's name without its folder and extension.
+std::string site_name(const char *path)
+{
+    std::string name = path;
+    std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name.empty() ? "Help" : name;
 }
 
 bool locale_is_utf8()
@@ -87,6 +105,16 @@ int main(int argc, char **argv)
         ++next;
     }
     bool html = std::strcmp(command, "html") == 0;
+    html_style style = html_style::readable;
+    if (html && next < argc && std::strcmp(argv[next], "--style") == 0) {
+        if (next + 1 >= argc)
+            return usage_error("--style needs readable or terminal");
+        if (std::strcmp(argv[next + 1], "terminal") == 0)
+            style = html_style::terminal;
+        else if (std::strcmp(argv[next + 1], "readable") != 0)
+            return usage_error("unknown style (readable or terminal)");
+        next += 2;
+    }
     if (!print && !html && std::strcmp(command, "list") != 0 && std::strcmp(command, "source") != 0 &&
         std::strcmp(command, "check") != 0)
         return usage_error("unknown command");
@@ -105,7 +133,7 @@ int main(int argc, char **argv)
     if (print)
         return dump_print(bytes.data(), bytes.size(), argv + next, argc - next, raw, locale_is_utf8(), stdout, stderr);
     if (html)
-        return dump_html(bytes.data(), bytes.size(), dir, stderr);
+        return dump_html(bytes.data(), bytes.size(), dir, stderr, style, site_name(path).c_str());
     if (std::strcmp(command, "list") == 0)
         return dump_list(bytes.data(), bytes.size(), stdout, stderr);
     if (std::strcmp(command, "source") == 0)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# qsdump html on the guide, looked at in a real browser: headless Chromium,
+# qsdump html --style terminal on the guide, looked at in a real browser: headless Chromium,
 # driven through chromedriver with plain WebDriver calls from python3. Loads
 # index.html, checks the window's colours and that every link names a page of
 # the site, takes a screenshot, follows a link and checks where it led, then
@@ -22,9 +22,9 @@ fi
 mkdir -p "$out"
 site=$out/site glyphs=$out/glyphs
 rm -rf "$site" "$glyphs"
-"$build/qsdump" html "$build/quillscope.hlp" "$site" || { echo "html_browser_check: qsdump html failed"; exit 1; }
+"$build/qsdump" html --style terminal "$build/quillscope.hlp" "$site" || { echo "html_browser_check: qsdump html failed"; exit 1; }
 if ! "$build/qsmake" -q "$src/tests/fixtures/compiler/utf8.src" "$out/utf8.hlp" >/dev/null ||
-    ! "$build/qsdump" html "$out/utf8.hlp" "$glyphs"; then
+    ! "$build/qsdump" html --style terminal "$out/utf8.hlp" "$glyphs"; then
     echo "html_browser_check: the UTF-8 fixture failed"
     exit 1
 fi

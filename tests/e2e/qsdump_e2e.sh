@@ -183,7 +183,17 @@ round_trip "$work/sound.hlp"
 "$qsdump" print "$work/small.hlp" >/dev/null 2>&1; [ $? = 2 ] && pass || fail "print without a topic"
 "$qsdump" html "$work/small.hlp" >/dev/null 2>&1; [ $? = 2 ] && pass || fail "html without a directory"
 "$qsdump" html "$work/small.hlp" "$work/site" x >/dev/null 2>&1; [ $? = 2 ] && pass || fail "html with one more argument"
+"$qsdump" html --style "$work/small.hlp" "$work/site" >/dev/null 2>&1; [ $? = 2 ] && pass || fail "--style without a style"
+"$qsdump" html --style fancy "$work/small.hlp" "$work/site" >/dev/null 2>&1; [ $? = 2 ] && pass || fail "an unknown style"
 [ ! -e "$work/site" ] && pass || fail "html wrote a site after a usage error"
+# The readable look by default, the viewer's with --style terminal; the
+# site is named after the file when it has no INDEX.
+"$qsdump" html "$work/small.hlp" "$work/site" && grep -q '<header>' "$work/site/index.html" &&
+    ! grep -q 'class="window"' "$work/site/index.html" && pass || fail "html in the readable look"
+"$qsdump" html --style readable "$work/small.hlp" "$work/site" && grep -q '<header>' "$work/site/index.html" && pass ||
+    fail "--style readable"
+"$qsdump" html --style terminal "$work/small.hlp" "$work/site" && grep -q 'class="window"' "$work/site/index.html" &&
+    pass || fail "--style terminal"
 "$qsdump" --help | grep -q "^Usage: qsdump list FILE" && pass || fail "--help"
 "$qsdump" --version | grep -Eq "^qsdump [0-9]+\.[0-9]+\.[0-9]+$" && pass || fail "--version"
 "$qsdump" list "$work/none.hlp" >/dev/null 2>&1; [ $? = 1 ] && pass || fail "a missing file"
