@@ -13,20 +13,27 @@ import quillscope
 ITEMS = ["APPLES", "PEARS", "PLUMS"]
 
 
-def draw(screen, selected, message, keys):
+def put(screen, row, column, text, attributes=0):
+    # On a small terminal what does not fit is left out.
+    try:
+        screen.addstr(row, column, text, attributes)
+    except curses.error:
+        pass
+
+
+def draw(screen, selected, message):
     screen.erase()
-    screen.addstr(0, 0, " Fruit stand (Python) ", curses.color_pair(1) | curses.A_BOLD)
+    put(screen, 0, 0, " Fruit stand (Python) ", curses.color_pair(1) | curses.A_BOLD)
     box = screen.derwin(len(ITEMS) + 2, 20, 2, 1)
     box.box()
     for i, item in enumerate(ITEMS):
-        screen.addstr(3 + i, 3, " %-14s " % item, curses.color_pair(3 if i == selected else 2))
+        put(screen, 3 + i, 3, " %-14s " % item, curses.color_pair(3 if i == selected else 2))
     for row in range(7, 22):
-        screen.addstr(row, 0, "%2d fresh fruit every morning, picked by hand; weighed \u00e0 la carte" % row,
-                      curses.color_pair(4))
-    screen.addstr(22, 0, message)
-    screen.addstr(23, 0, "keys pressed: %d" % keys)
-    screen.addstr(23, 50, "terminal %d x %d" % (curses.COLS, curses.LINES))
-    screen.addstr(24 if curses.LINES > 24 else 23, 30, " F1 help   up/down move   q quit ", curses.A_REVERSE)
+        put(screen, row, 0, "%2d fresh fruit every morning, picked by hand; weighed \u00e0 la carte" % row,
+            curses.color_pair(4))
+    put(screen, 22, 0, message)
+    put(screen, 23, 50, "terminal %d x %d" % (curses.COLS, curses.LINES))
+    put(screen, 24 if curses.LINES > 24 else 23, 30, " F1 help   up/down move   q quit ", curses.A_REVERSE)
     screen.move(3 + selected, 4)
     screen.refresh()
 
@@ -38,13 +45,13 @@ def run(screen):
     curses.init_pair(2, curses.COLOR_GREEN, -1)
     curses.init_pair(3, curses.COLOR_BLACK, curses.COLOR_CYAN)
     curses.init_pair(4, curses.COLOR_MAGENTA, -1)
-    selected, keys, message = 0, 0, "Choose an item."
+    selected, message = 0, "Choose an item."
     while True:
-        draw(screen, selected, message, keys)
+        draw(screen, selected, message)
         key = screen.getch()
+        # -1 from a blocking read: the terminal is gone (hung up).
         if key in (ord("q"), -1):
             return
-        keys += 1
         if key == curses.KEY_UP and selected > 0:
             selected -= 1
         elif key == curses.KEY_DOWN and selected < len(ITEMS) - 1:
@@ -52,7 +59,6 @@ def run(screen):
         elif key == curses.KEY_F1:
             try:
                 quillscope.curses_show(ITEMS[selected])
-                message = "Back from the help on %s." % ITEMS[selected]
             except quillscope.QuillScopeError as error:
                 message = "No help: %s" % error
 
