@@ -129,8 +129,12 @@ class Results(unittest.TestCase):
         quillscope.set_placement(quillscope.PLACE_AT, 3, 4)
         quillscope.set_suspend("\x1b[?1049l", b"\x1b[?1049h")
         quillscope.set_suspend()
-        self.assertEqual(quillscope.version(), "%d.%d.%d" % tuple(
-            header_constants()["QS_VERSION_" + part] for part in ("MAJOR", "MINOR", "PATCH")))
+        header_version = "%d.%d.%d" % tuple(
+            header_constants()["QS_VERSION_" + part] for part in ("MAJOR", "MINOR", "PATCH"))
+        self.assertEqual(quillscope.version(), header_version)
+        # The package's own version follows the library's.
+        with open(os.path.join(SOURCE, "python", "pyproject.toml")) as f:
+            self.assertIn('\nversion = "%s"\n' % header_version, f.read())
 
 
 class LaterCalls(unittest.TestCase):
