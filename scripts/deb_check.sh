@@ -106,6 +106,11 @@ grep -q "Apples grow on trees" out.txt && grep -q "show: QS_OK after 1 refused k
 run_in_terminal 1 '\033OP' '\033' 'q' -- python3 ex/python_curses.py ex/example.hlp
 grep -q "Apples grow on trees" out.txt && grep -q "Fruit stand (Python)" out.txt &&
     pass "python_curses.py showed help over its curses screen" || fail "python_curses.py: $(tail -c 300 out.txt)"
+
+# Removed, it leaves nothing behind (Python's byte code of the package included).
+apt-get remove -y -qq quillscope >>apt.log 2>&1 || fail "apt-get remove quillscope"
+left=$(ls -d /usr/bin/qsview /usr/lib/python3/dist-packages/quillscope /usr/share/doc/quillscope /usr/lib/libquillscope* 2>/dev/null)
+[ -z "$left" ] && pass "apt-get remove leaves nothing behind" || fail "left after apt-get remove: $left"
 exit $((failures > 0))
 INSIDE
 chroot "$root" /bin/bash /tmp/check/inside.sh
