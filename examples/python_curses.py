@@ -32,8 +32,10 @@ def draw(screen, selected, message):
         put(screen, row, 0, "%2d fresh fruit every morning, picked by hand; weighed \u00e0 la carte" % row,
             curses.color_pair(4))
     put(screen, 22, 0, message)
-    put(screen, 23, 50, "terminal %d x %d" % (curses.COLS, curses.LINES))
-    put(screen, 24 if curses.LINES > 24 else 23, 30, " F1 help   up/down move   q quit ", curses.A_REVERSE)
+    # The key line on the last of 25 rows; on 24 rows in place of the size.
+    if curses.LINES > 24:
+        put(screen, 23, 50, "terminal %d x %d" % (curses.COLS, curses.LINES))
+    put(screen, min(curses.LINES, 25) - 1, 30, " F1 help   up/down move   q quit ", curses.A_REVERSE)
     screen.move(3 + selected, 4)
     screen.refresh()
 
