@@ -188,5 +188,29 @@ for order in "curses first" "quillscope first"; do
     c++ -Wall -Wextra -Werror -c "$work/order.cpp" -I"$prefix/include" -o "$work/order_cpp.o" 2>"$work/cc.log" || fail "C++, $order: $(cat "$work/cc.log")"
 done
 
+# The installed examples, built as their README says: copied, then make with
+# pkg-config and the installed qsmake; the Python ones with the installed
+# package, which loads the library from where it was installed.
+examples=$prefix/share/doc/quillscope/examples
+for f in README.md Makefile line_mode.c curses_items.c example.src python_help.py python_curses.py; do
+    [ -f "$examples/$f" ] || fail "examples/$f not installed"
+done
+cp -r "$examples" "$work/examples"
+if make -C "$work/examples" PKG_CONFIG_PATH="$PKG_CONFIG_PATH" QSMAKE="$prefix/bin/qsmake" \
+       CFLAGS="-Wall -Wextra -Werror" >"$work/make.log" 2>&1; then
+    check_run "$work/examples/line_mode" "installed examples, line_mode"
+    check_usage "$work/examples/curses_items" "installed examples, curses_items"
+    out=$(cd "$work" && env PYTHONPATH="$prefix/lib/python3/dist-packages" python3 "$work/examples/python_help.py" \
+          "$work/examples/example.hlp" APPLES </dev/null 2>&1)
+    case "$out" in
+        "QuillScope 1."*"show: QS_NO_TERMINAL after 0 refused keys") ;;
+        *) fail "installed python_help.py: $out" ;;
+    esac
+else
+    fail "make in the installed examples: $(tail -n 20 "$work/make.log")"
+fi
+grep -q "^LIBRARY = '$libdir/libquillscope.so.1'$" "$prefix/lib/python3/dist-packages/quillscope/_paths.py" ||
+    fail "the Python package does not record the installed library: $(cat "$prefix/lib/python3/dist-packages/quillscope/_paths.py")"
+
 [ "$failures" -eq 0 ] && echo "install_e2e: pass"
 exit $((failures > 0))
