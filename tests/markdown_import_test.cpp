@@ -125,11 +125,12 @@ TEST(MarkdownImport, LinksBetweenFilesGoToTheirTopics)
 {
     std::string source = convert({{"docs/a.md", "# A\n[Other](b.md), [deep](./b.md#far-away), [up](../x.md)\n"},
                                   {"docs/b.md", "Intro of b.\n# B\n## Far away\n"}});
-    EXPECT_TRUE(has_lines(source, "~B\"Other\"~, ~FAR_AWAY\"deep\"~, up <../x.md>")) << source;
+    EXPECT_TRUE(has_lines(source, "~B_2\"Other\"~, ~FAR_AWAY\"deep\"~, up <../x.md>")) << source;
     // The second file's text before its first heading is a topic of its own
     // (where a link to the file goes), listed in the one INDEX.
-    EXPECT_TRUE(has_lines(source, ".B\nb.md\n════\n\nIntro of b.")) << source;
-    EXPECT_TRUE(has_lines(source, "~B\"b.md\"~\n  ~B_2\"B\"~\n    ~FAR_AWAY\"Far away\"~")) << source;
+    // Its heading keeps its own name; the file's topic is numbered.
+    EXPECT_TRUE(has_lines(source, ".B_2\nb.md\n════\n\nIntro of b.")) << source;
+    EXPECT_TRUE(has_lines(source, "~B_2\"b.md\"~\n  ~B\"B\"~\n    ~FAR_AWAY\"Far away\"~")) << source;
 }
 
 // Every stored line: at most 65 characters shown, 78 drawn, every link
@@ -267,6 +268,21 @@ layout_pieces words(const std::string &text)
     return out;
 }
 
+std::string rule(int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += "\u2500";
+    return out;
+}
+
+std::vector<layout_text> table(const std::vector<std::vector<layout_pieces>> &rows,
+                               const std::vector<layout_align> &aligns = {})
+{
+    std::size_t header = 0;
+    return layout_table(rows, aligns, U"", U"", &header);
+}
+
 std::vector<layout_pieces> cells(const std::vector<std::string> &texts)
 {
     std::vector<layout_pieces> out;
@@ -295,30 +311,35 @@ TEST(MarkdownImportLayout, LinesFoldAndCutAtTheTextWidth)
         {"a code line of 64 folds with the cut mark",
          layout_code(layout_ascii((x63 + "y").c_str()), U"", U""),
          {"  " + x62 + "\u00BB", "  xy"}},
-        {"a column wider than the room is cut; the narrow one keeps its width",
-         layout_table({cells({"ab", "h"}), cells({"x", std::string(80, 'w')})}, {}, U"", U""),
-         {"  ab  h",
-          "  \u2500\u2500  " +
-              [] {
-                  std::string rule;
-                  for (int i = 0; i < 59; ++i)
-                      rule += "\u2500";
-                  return rule;
-              }(),
-          "  x   " + std::string(58, 'w') + "\u00BB"}},
-        {"columns that find no room are left out; each row ends with the cut mark",
-         layout_table({cells(std::vector<std::string>(22, "c")), cells(std::vector<std::string>(22, "d"))}, {}, U"",
-                      U""),
-         {"  c  c  c  c  c  c  c  c  c  c  c  c\u00BB",
-          "  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500  \u2500",
-          "  d  d  d  d  d  d  d  d  d  d  d  d\u00BB"}},
+        {"a cell wider than its column wraps within it; the narrow column keeps its width",
+         table({cells({"ab", "h"}), cells({"x", std::string(40, 'w') + " " + std::string(30, 'v')})}),
+         {"  ab  h", "  \u2500\u2500  " + rule(59), "  x   " + std::string(40, 'w'), "      " + std::string(30, 'v')}},
+        {"a web address too long for its column is broken with the cut mark",
+         table({cells({"a", "b"}), cells({"x", "https://" + std::string(60, 'u')})}),
+         {"  a  b", "  \u2500  " + rule(60), "  x  https://" + std::string(51, 'u') + "\u00BB",
+          "     " + std::string(9, 'u')}},
+        {"columns that cannot stand side by side become Header: value lines",
+         table({cells(std::vector<std::string>(22, "c")), cells(std::vector<std::string>(22, "d")),
+                cells(std::vector<std::string>(22, "e"))}),
+         [] {
+             std::vector<std::string> lines(22, "  c: d");
+             lines.push_back("");
+             lines.insert(lines.end(), 22, "  c: e");
+             return lines;
+         }()},
         {"right and centred cells are padded before",
-         layout_table({cells({"left", "right", "centre"}), cells({"a", "b", "c"})},
-                      {layout_align::left, layout_align::right, layout_align::center}, U"", U""),
+         table({cells({"left", "right", "centre"}), cells({"a", "b", "c"})},
+               {layout_align::left, layout_align::right, layout_align::center}),
          {"  left  right  centre",
           "  \u2500\u2500\u2500\u2500  \u2500\u2500\u2500\u2500\u2500  "
           "\u2500\u2500\u2500\u2500\u2500\u2500",
           "  a         b    c"}},
+        {"a code line is folded after a blank in the last third of the piece",
+         layout_code(layout_ascii((std::string(50, 'p') + " " + std::string(20, 'q')).c_str()), U"", U""),
+         {"  " + std::string(50, 'p') + " \u00BB", "  " + std::string(20, 'q')}},
+        {"a web address longer than a line is broken with the cut mark after its last character",
+         layout_wrap(words("see https://" + std::string(100, 'z')), U"", U""),
+         {"see", "https://" + std::string(56, 'z') + "\u00BB", std::string(44, 'z')}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(utf8_lines(c.got), c.expected) << c.what;
