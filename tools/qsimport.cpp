@@ -47,8 +47,12 @@ static bool read_markdown(const char *path, std::string *text)
     }
     char block[65536];
     std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+    // A short read is the end (or an error): a terminal's end of input is
+    // not asked for twice.
+    do {
+        got = std::fread(block, 1, sizeof block, file);
         text->append(block, got);
+    } while (got == sizeof block);
     int error = std::ferror(file) ? errno : 0;
     if (!standard_input)
         std::fclose(file);
