@@ -35,12 +35,25 @@ layout_text decode_entity(const char *p, std::size_t n)
         const char *name;
         char32_t c;
     } known[] = {
-        {"&amp;", '&'},      {"&lt;", '<'},       {"&gt;", '>'},        {"&quot;", '"'},     {"&apos;", '\''},
-        {"&nbsp;", 0xA0},    {"&copy;", 0xA9},    {"&reg;", 0xAE},      {"&deg;", 0xB0},     {"&plusmn;", 0xB1},
-        {"&middot;", 0xB7},  {"&laquo;", 0xAB},   {"&raquo;", 0xBB},    {"&times;", 0xD7},   {"&divide;", 0xF7},
-        {"&ndash;", 0x2013}, {"&mdash;", 0x2014}, {"&lsquo;", 0x2018},  {"&rsquo;", 0x2019}, {"&ldquo;", 0x201C},
-        {"&rdquo;", 0x201D}, {"&bull;", 0x2022},  {"&hellip;", 0x2026}, {"&trade;", 0x2122}, {"&larr;", 0x2190},
-        {"&rarr;", 0x2192},  {"&uarr;", 0x2191},  {"&darr;", 0x2193},
+        {"&amp;", '&'},       {"&lt;", '<'},       {"&gt;", '>'},        {"&quot;", '"'},     {"&apos;", '\''},
+        {"&nbsp;", 0xA0},     {"&copy;", 0xA9},    {"&reg;", 0xAE},      {"&deg;", 0xB0},     {"&plusmn;", 0xB1},
+        {"&middot;", 0xB7},   {"&laquo;", 0xAB},   {"&raquo;", 0xBB},    {"&times;", 0xD7},   {"&divide;", 0xF7},
+        {"&ndash;", 0x2013},  {"&mdash;", 0x2014}, {"&lsquo;", 0x2018},  {"&rsquo;", 0x2019}, {"&ldquo;", 0x201C},
+        {"&rdquo;", 0x201D},  {"&bull;", 0x2022},  {"&hellip;", 0x2026}, {"&trade;", 0x2122}, {"&larr;", 0x2190},
+        {"&rarr;", 0x2192},   {"&uarr;", 0x2191},  {"&darr;", 0x2193},   {"&iexcl;", 0xA1},   {"&cent;", 0xA2},
+        {"&pound;", 0xA3},    {"&yen;", 0xA5},     {"&sect;", 0xA7},     {"&not;", 0xAC},     {"&micro;", 0xB5},
+        {"&para;", 0xB6},     {"&frac14;", 0xBC},  {"&frac12;", 0xBD},   {"&iquest;", 0xBF},  {"&Auml;", 0xC4},
+        {"&Aring;", 0xC5},    {"&AElig;", 0xC6},   {"&Ccedil;", 0xC7},   {"&Eacute;", 0xC9},  {"&Ntilde;", 0xD1},
+        {"&Ouml;", 0xD6},     {"&Uuml;", 0xDC},    {"&szlig;", 0xDF},    {"&agrave;", 0xE0},  {"&aacute;", 0xE1},
+        {"&acirc;", 0xE2},    {"&auml;", 0xE4},    {"&aring;", 0xE5},    {"&aelig;", 0xE6},   {"&ccedil;", 0xE7},
+        {"&egrave;", 0xE8},   {"&eacute;", 0xE9},  {"&ecirc;", 0xEA},    {"&euml;", 0xEB},    {"&igrave;", 0xEC},
+        {"&iacute;", 0xED},   {"&icirc;", 0xEE},   {"&iuml;", 0xEF},     {"&ntilde;", 0xF1},  {"&ograve;", 0xF2},
+        {"&oacute;", 0xF3},   {"&ocirc;", 0xF4},   {"&ouml;", 0xF6},     {"&ugrave;", 0xF9},  {"&uacute;", 0xFA},
+        {"&ucirc;", 0xFB},    {"&uuml;", 0xFC},    {"&yuml;", 0xFF},     {"&euro;", 0x20AC},  {"&le;", 0x2264},
+        {"&ge;", 0x2265},     {"&ne;", 0x2260},    {"&infin;", 0x221E},  {"&minus;", 0x2212}, {"&sup2;", 0xB2},
+        {"&alpha;", 0x3B1},   {"&beta;", 0x3B2},   {"&pi;", 0x3C0},      {"&sigma;", 0x3C3},  {"&mu;", 0x3BC},
+        {"&ensp;", ' '},      {"&emsp;", ' '},     {"&thinsp;", ' '},    {"&zwj;", 0x200D},   {"&lsaquo;", 0x2039},
+        {"&rsaquo;", 0x203A}, {"&check;", 0x2713},
     };
     for (const auto &k : known)
         if (name == k.name) {
