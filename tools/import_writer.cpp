@@ -21,8 +21,6 @@ constexpr std::size_t page_lines = static_cast<std::size_t>(markup_page_lines);
 // a split topic ends with a blank line and the links to its neighbours.
 constexpr std::size_t title_lines = 2, nav_lines = 2;
 constexpr std::size_t frame_bytes = static_cast<std::size_t>(markup_drawn_line_max) + 2;
-// A block (code, table, list item) no longer than this is never cut.
-constexpr std::size_t block_lines_max = 96, block_bytes_max = 6000;
 
 // Where a topic's lines meet pages: which table a line is a row of, so that
 // a page that begins inside a table begins with its header row again.
@@ -75,16 +73,15 @@ bool blank(const layout_text &line) { return layout_trimmed(line).empty(); }
 // Where to end a part that may hold lines [begin, most): before a heading,
 // else after a blank line, in the second half where one stands there, and
 // never inside a block that fits in a part.
-std::size_t cut_at(const plan_topic &t, std::size_t begin, std::size_t most)
+std::size_t cut_at(const plan_topic &t, const page_plan &pages, std::size_t begin, std::size_t most)
 {
     if (most >= t.lines.size())
         return t.lines.size();
     std::vector<bool> blocked(most + 1, false);
     for (const plan_span &b : t.blocks) {
-        std::size_t bytes = 0;
-        for (std::size_t i = b.begin; i < b.end && i < t.lines.size(); ++i)
-            bytes += t.lines[i].size() + 1;
-        if (b.end - b.begin > block_lines_max || bytes > block_bytes_max)
+        // Blocks of this part that would fit a part of their own (one that
+        // began in an earlier part was cut already).
+        if (b.begin < begin || b.begin >= most || pages.fit(b.begin, true, true) < b.end)
             continue;
         for (std::size_t c = std::max(b.begin + 1, begin + 1); c < b.end && c <= most; ++c)
             blocked[c] = true;
@@ -209,7 +206,7 @@ void writer_split(plan_document *doc)
         page_plan pages(t);
         for (std::size_t i = 0;;) {
             std::size_t most = std::max(pages.fit(i, t.part_start.size() > 1, true), i + 1);
-            std::size_t c = cut_at(t, i, most);
+            std::size_t c = cut_at(t, pages, i, most);
             i = c;
             while (i < lines.size() && blank(lines[i]))
                 ++i;
