@@ -23,7 +23,8 @@ constexpr std::size_t title_lines = 2, nav_lines = 2;
 constexpr std::size_t frame_bytes = static_cast<std::size_t>(markup_drawn_line_max) + 2;
 
 // Where a topic's lines meet pages: which table a line is a row of, so that
-// a page that begins inside a table begins with its header row again.
+// a page (or a part) that begins inside a table begins with its header row
+// again.
 struct page_plan {
     const plan_topic *topic;
     std::vector<int> table_of; // per line: the table whose rows it belongs to, or -1
@@ -34,10 +35,11 @@ struct page_plan {
             for (std::size_t i = t.tables[k].body; i < t.tables[k].end && i < table_of.size(); ++i)
                 table_of[i] = static_cast<int>(k);
     }
-    // The lines written for line i when it stands at row rows of a part.
-    template <class Out> void lines_at(std::size_t i, std::size_t rows, Out out) const
+    // The lines written for line i when it stands at row rows of a part
+    // (begins: the first line of a later part).
+    template <class Out> void lines_at(std::size_t i, std::size_t rows, bool begins, Out out) const
     {
-        if (rows > 0 && rows % page_lines == 0 && table_of[i] >= 0) {
+        if ((begins || (rows > 0 && rows % page_lines == 0)) && table_of[i] >= 0) {
             const plan_table &table = topic->tables[static_cast<std::size_t>(table_of[i])];
             for (std::size_t h = table.begin; h < table.body; ++h)
                 out(topic->lines[h]);
@@ -55,7 +57,7 @@ struct page_plan {
         std::size_t i = begin;
         for (; i < topic->lines.size(); ++i) {
             std::size_t more_rows = 0, more_bytes = 0;
-            lines_at(i, rows, [&](const layout_text &line) {
+            lines_at(i, rows, later_part && i == begin, [&](const layout_text &line) {
                 ++more_rows;
                 more_bytes += line.size() + 1;
             });
@@ -70,9 +72,8 @@ struct page_plan {
 
 bool blank(const layout_text &line) { return layout_trimmed(line).empty(); }
 
-// Where to end a part that may hold lines [begin, most): before a heading,
-// else after a blank line, in the second half where one stands there, and
-// never inside a block that fits in a part.
+// Where to end a part that may hold lines [begin, most): never inside a
+// block that fits in a part.
 std::size_t cut_at(const plan_topic &t, const page_plan &pages, std::size_t begin, std::size_t most)
 {
     if (most >= t.lines.size())
@@ -91,12 +92,16 @@ std::size_t cut_at(const plan_topic &t, const page_plan &pages, std::size_t begi
         if (h <= most)
             heading[h] = true;
     std::size_t half = begin + (most - begin) / 2;
-    for (int pass = 0; pass < 4; ++pass)
-        for (std::size_t c = most; c > (pass < 2 ? half : begin); --c) {
+    // Before a heading, after a blank line, or between any two lines, in the
+    // second half of the room; only then after a blank line earlier, so
+    // that a part is not left nearly empty.
+    for (int pass = 0; pass < 5; ++pass)
+        for (std::size_t c = most; c > (pass < 3 ? half : begin); --c) {
             if (blocked[c])
                 continue;
             bool after_blank = blank(t.lines[c - 1]);
-            if ((pass == 0 && after_blank && heading[c]) || ((pass == 1 || pass == 2) && after_blank) || pass == 3)
+            if ((pass == 0 && after_blank && heading[c]) || ((pass == 1 || pass == 3) && after_blank) || pass == 2 ||
+                pass == 4)
                 return c;
         }
     return most;
@@ -248,7 +253,7 @@ void writer_topic(const plan_document *doc, const plan_topic &t, std::string &ou
         while (end > t.part_start[k] && blank(lines[end - 1]))
             --end;
         for (std::size_t i = t.part_start[k]; i < end; ++i)
-            pages.lines_at(i, rows, [&](const layout_text &line) {
+            pages.lines_at(i, rows, k > 0 && i == t.part_start[k], [&](const layout_text &line) {
                 add_line(out, resolved(doc, line));
                 ++rows;
             });
