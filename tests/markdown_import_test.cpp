@@ -633,6 +633,19 @@ TEST(MarkdownImportWhole, SplitsFallBetweenBlocks)
     for (const auto &block : parts_of_block)
         EXPECT_EQ(block.second.size(), 1u) << "the code of fn_" << block.first << " is cut";
 
+    // A table longer than a part is cut between its rows, not before it;
+    // each later part begins with its header row.
+    std::string table = "# T\n\n| K | V |\n|---|---|\n";
+    for (int i = 0; i < 400; ++i)
+        table += "| k" + std::to_string(i) + " | value " + std::to_string(i) + " |\n";
+    std::vector<help_part> table_parts = parts_of(convert({{"t.md", table}}));
+    ASSERT_EQ(table_parts.size(), 5u); // INDEX and four parts
+    for (std::size_t k = 1; k < table_parts.size(); ++k) {
+        EXPECT_GT(table_parts[k].lines.size(), 100u) << table_parts[k].name;
+        if (k > 1)
+            EXPECT_EQ(table_parts[k].lines[2], "  K     V") << table_parts[k].name;
+    }
+
     // A page that a table runs onto begins with its header row.
     for (const help_part &p : parts_of(convert({{"t.md", read_file(fixtures / "wide_tables.md")}}))) {
         if (p.name != "A_LONG_TABLE")
