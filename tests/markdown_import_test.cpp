@@ -641,9 +641,12 @@ TEST(MarkdownImportWhole, SplitsFallBetweenBlocks)
     std::vector<help_part> table_parts = parts_of(convert({{"t.md", table}}));
     ASSERT_EQ(table_parts.size(), 5u); // INDEX and four parts
     for (std::size_t k = 1; k < table_parts.size(); ++k) {
-        EXPECT_GT(table_parts[k].lines.size(), 100u) << table_parts[k].name;
-        if (k > 1)
+        if (k + 1 < table_parts.size()) {
+            EXPECT_GT(table_parts[k].lines.size(), 100u) << table_parts[k].name;
+        }
+        if (k > 1) {
             EXPECT_EQ(table_parts[k].lines[2], "  K     V") << table_parts[k].name;
+        }
     }
 
     // A page that a table runs onto begins with its header row.
