@@ -649,6 +649,23 @@ TEST(MarkdownImportWhole, SplitsFallBetweenBlocks)
         }
     }
 
+    // A page that begins inside a row of two lines shows the header row and
+    // that row again whole: heading, rule, blank, header, rule, then rows
+    // from line 5, the sixth on lines 15 and 16 across the page's end.
+    std::string tall = "# Tall\n\n| K | V |\n|---|---|\n";
+    for (int i = 0; i < 8; ++i)
+        tall += "| k" + std::to_string(i) + " | " + std::string(55, 'a' + i) + " " + std::string(55, 'a' + i) + " " +
+                std::to_string(i) + " |\n";
+    std::vector<help_part> tall_parts = parts_of(convert({{"t.md", tall}}));
+    ASSERT_EQ(tall_parts.size(), 2u);
+    const std::vector<std::string> &tall_lines = tall_parts[1].lines;
+    ASSERT_GT(tall_lines.size(), 21u);
+    EXPECT_EQ(tall_lines[15].substr(0, 6), "  k5  ");
+    EXPECT_EQ(tall_lines[16], tall_lines[3]); // the header row
+    EXPECT_EQ(tall_lines[17], tall_lines[4]); // its rule
+    EXPECT_EQ(tall_lines[18], tall_lines[15]);
+    EXPECT_EQ(tall_lines[19].substr(tall_lines[19].size() - 2), " 5");
+
     // A page that a table runs onto begins with its header row.
     for (const help_part &p : parts_of(convert({{"t.md", read_file(fixtures / "wide_tables.md")}}))) {
         if (p.name != "A_LONG_TABLE")

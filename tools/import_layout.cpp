@@ -458,7 +458,8 @@ static std::vector<layout_text> table_as_fields(const std::vector<std::vector<la
 
 std::vector<layout_text> layout_table(const std::vector<std::vector<layout_pieces>> &rows,
                                       const std::vector<layout_align> &aligns, const layout_text &first,
-                                      const layout_text &rest, std::size_t *header_lines)
+                                      const layout_text &rest, std::size_t *header_lines,
+                                      std::vector<std::size_t> *row_starts)
 {
     *header_lines = 0;
     std::size_t columns = 0;
@@ -544,6 +545,8 @@ std::vector<layout_text> layout_table(const std::vector<std::vector<layout_piece
             if (!too_long)
                 break;
         }
+        if (r > 0 && row_starts)
+            row_starts->push_back(block.size());
         for (layout_text &line : lines)
             block.push_back(std::move(line));
         if (r == 0) {

@@ -79,12 +79,14 @@ std::vector<layout_text> layout_heading(const layout_pieces &text, int level, co
 std::vector<layout_text> layout_code(layout_text raw, const layout_text &first, const layout_text &rest);
 // A table, a row of cells each: columns fitted into the width left, the
 // text of a cell too wide for its column wrapped within it, the first row
-// ruled off; *header_lines is the number of lines of that row and its rule.
+// ruled off; *header_lines is the number of lines of that row and its rule,
+// and row_starts (when given) gets the line where each later row begins.
 // A table whose columns cannot stand side by side becomes "Header: value"
 // lines, one row after another (*header_lines 0). Empty when no row has a
 // cell. No text of a cell is left out.
 std::vector<layout_text> layout_table(const std::vector<std::vector<layout_pieces>> &rows,
                                       const std::vector<layout_align> &aligns, const layout_text &first,
-                                      const layout_text &rest, std::size_t *header_lines);
+                                      const layout_text &rest, std::size_t *header_lines,
+                                      std::vector<std::size_t> *row_starts = nullptr);
 
 } // namespace qs

@@ -427,13 +427,17 @@ struct render {
     void emit_table(const std::vector<std::vector<layout_pieces>> &table, const std::vector<layout_align> &align)
     {
         std::size_t header = 0;
-        std::vector<layout_text> block = layout_table(table, align, prefix(true), prefix(false), &header);
+        std::vector<std::size_t> rows;
+        std::vector<layout_text> block = layout_table(table, align, prefix(true), prefix(false), &header, &rows);
         if (block.empty())
             return;
         emit_lines_with_prefix(block);
         current().blocks.push_back({block_start, lines().size()});
-        if (header > 0 && header < block.size())
-            current().tables.push_back({block_start, block_start + header, lines().size()});
+        if (header > 0 && header < block.size()) {
+            for (std::size_t &row : rows)
+                row += block_start;
+            current().tables.push_back({block_start, block_start + header, lines().size(), std::move(rows)});
+        }
     }
 
     // ---- Raw HTML ----

@@ -50,9 +50,10 @@ struct plan_span {
 };
 
 // A table in a topic's lines: its header row and rule are [begin, body), its
-// rows [body, end).
+// rows [body, end), each beginning at one of rows.
 struct plan_table {
     std::size_t begin, body, end;
+    std::vector<std::size_t> rows;
 };
 
 struct plan_topic {

@@ -21,19 +21,30 @@ constexpr std::size_t page_lines = static_cast<std::size_t>(markup_page_lines);
 // a split topic ends with a blank line and the links to its neighbours.
 constexpr std::size_t title_lines = 2, nav_lines = 2;
 constexpr std::size_t frame_bytes = static_cast<std::size_t>(markup_drawn_line_max) + 2;
+constexpr std::size_t row_repeat_max = 4;
 
 // Where a topic's lines meet pages: which table a line is a row of, so that
 // a page (or a part) that begins inside a table begins with its header row
 // again.
 struct page_plan {
     const plan_topic *topic;
-    std::vector<int> table_of; // per line: the table whose rows it belongs to, or -1
+    std::vector<int> table_of;          // per line: the table whose rows it belongs to, or -1
+    std::vector<std::size_t> row_start; // per line of a table: the first line of its row
 
-    explicit page_plan(const plan_topic &t) : topic(&t), table_of(t.lines.size(), -1)
+    explicit page_plan(const plan_topic &t) : topic(&t), table_of(t.lines.size(), -1), row_start(t.lines.size())
     {
-        for (std::size_t k = 0; k < t.tables.size(); ++k)
-            for (std::size_t i = t.tables[k].body; i < t.tables[k].end && i < table_of.size(); ++i)
+        for (std::size_t i = 0; i < row_start.size(); ++i)
+            row_start[i] = i;
+        for (std::size_t k = 0; k < t.tables.size(); ++k) {
+            const plan_table &table = t.tables[k];
+            std::size_t row = table.body;
+            for (std::size_t i = table.body, r = 0; i < table.end && i < table_of.size(); ++i) {
+                while (r < table.rows.size() && table.rows[r] <= i)
+                    row = table.rows[r++];
                 table_of[i] = static_cast<int>(k);
+                row_start[i] = row;
+            }
+        }
     }
     // The lines written for line i when it stands at row rows of a part
     // (begins: the first line of a later part).
@@ -43,6 +54,11 @@ struct page_plan {
             const plan_table &table = topic->tables[static_cast<std::size_t>(table_of[i])];
             for (std::size_t h = table.begin; h < table.body; ++h)
                 out(topic->lines[h]);
+            // A row the page begins inside comes again whole, when only a
+            // few of its lines stood on the page before.
+            if (i - row_start[i] <= row_repeat_max)
+                for (std::size_t r = row_start[i]; r < i; ++r)
+                    out(topic->lines[r]);
         }
         out(topic->lines[i]);
     }
@@ -182,8 +198,11 @@ void insert_list(const plan_document *doc, plan_topic &t, std::vector<plan_targe
     };
     for (plan_span &b : t.blocks)
         shift(b.begin), shift(b.end);
-    for (plan_table &table : t.tables)
+    for (plan_table &table : t.tables) {
         shift(table.begin), shift(table.body), shift(table.end);
+        for (std::size_t &row : table.rows)
+            shift(row);
+    }
     for (std::size_t &h : t.headings)
         shift(h);
     for (plan_target &place : targets)
