@@ -115,7 +115,9 @@ int main(int argc, char **argv)
 
     std::vector<import_file> files;
     for (const char *path : inputs) {
-        import_file file{path, ""};
+        // Standard input is named for what it is: the title and the contents
+        // list show the name of a file without headings.
+        import_file file{std::strcmp(path, "-") == 0 ? "standard input" : path, ""};
         if (!read_markdown(path, &file.text))
             return 1;
         if (std::size_t line = import_first_line_not_utf8(file.text))
