@@ -13,10 +13,12 @@ namespace {
 
 constexpr int block_indent = 2; // code blocks and tables stand in by this much
 constexpr int tab_stop = 4;
-constexpr int cell_gap = 2;              // blanks between table columns
-constexpr int cell_min = 3;              // the narrowest a cut table column gets
-constexpr char32_t cut_mark = U'\u00BB'; // a folded code line, a cut table cell or row
-constexpr int link_markup = 4;           // tilde, two quotes, tilde around a link's name and text
+constexpr int cell_gap = 2; // blanks between table columns
+// A column narrower than this (or than its longest word, when that is less)
+// makes a table too wide for columns: its rows become "Header: value" lines.
+constexpr std::size_t cell_min = 10;
+constexpr char32_t cut_mark = layout_cut_mark;
+constexpr int link_markup = 4; // tilde, two quotes, tilde around a link's name and text
 // The most characters of shown text a link holds: the checker takes them
 // and the viewer draws them whole.
 constexpr std::size_t shown_max = markup_shown_text_max;
@@ -159,6 +161,8 @@ struct line_builder {
     layout_text line;
     std::size_t chars = 0, bytes = 0;
     bool empty = true;
+    std::size_t chars_max = static_cast<std::size_t>(markup_counted_max);
+    std::size_t bytes_max = static_cast<std::size_t>(markup_drawn_line_max);
 
     void start(const layout_text &prefix)
     {
@@ -175,11 +179,7 @@ struct line_builder {
             chars = bytes = 1;
         }
     }
-    bool fits(std::size_t c, std::size_t b) const
-    {
-        return chars + c <= static_cast<std::size_t>(markup_counted_max) &&
-               bytes + b <= static_cast<std::size_t>(markup_drawn_line_max);
-    }
+    bool fits(std::size_t c, std::size_t b) const { return chars + c <= chars_max && bytes + b <= bytes_max; }
     void finish()
     {
         while (!line.empty() && line.back() == ' ')
@@ -196,9 +196,11 @@ struct line_builder {
         empty = false;
     }
     // A word too long for a line of its own: cut between characters, never
-    // inside a link.
+    // inside a link. A web address ends each piece but the last with the cut
+    // mark, so that a reader (and qsdump html) can join it again.
     void add_cut(const std::vector<const layout_piece *> &word)
     {
+        bool address = word.size() == 1 && layout_is_address(word.front()->text);
         for (const layout_piece *p : word) {
             if (p->kind == layout_piece::link) {
                 if (!empty && !fits(layout_columns(p->text), link_bytes(*p)))
@@ -207,10 +209,16 @@ struct line_builder {
                 add(*p);
                 continue;
             }
-            for (char32_t c : p->text) {
+            for (std::size_t i = 0; i < p->text.size(); ++i) {
+                char32_t c = p->text[i];
                 std::size_t width = char_columns(c);
-                if (!fits(width, width))
+                std::size_t room = i + 1 == p->text.size() ? width : width + 1; // the mark after all but the last
+                if (address && !empty && !fits(room, room)) {
+                    add({layout_piece::word, layout_text(1, cut_mark), ""});
                     finish();
+                } else if (!fits(width, width)) {
+                    finish();
+                }
                 guard_full_stop(c);
                 add({layout_piece::word, layout_text(1, c), ""});
             }
@@ -247,12 +255,11 @@ struct line_builder {
 
 } // namespace
 
-// Lays out text, breaking lines at its blanks: the first line after first,
-// the others after rest (both of one width).
-std::vector<layout_text> layout_wrap(const layout_pieces &text, const layout_text &first, const layout_text &rest)
+static std::vector<layout_text> wrap_within(const layout_pieces &text, const layout_text &first,
+                                            const layout_text &rest, std::size_t chars_max, std::size_t bytes_max)
 {
     std::vector<layout_text> lines;
-    line_builder b{&lines, rest, U"", 0, 0, true};
+    line_builder b{&lines, rest, U"", 0, 0, true, chars_max, bytes_max};
     b.start(first);
     std::vector<const layout_piece *> word;
     for (const layout_piece &p : text) {
@@ -271,6 +278,23 @@ std::vector<layout_text> layout_wrap(const layout_pieces &text, const layout_tex
     if (!b.empty)
         b.finish();
     return lines;
+}
+
+// Lays out text, breaking lines at its blanks: the first line after first,
+// the others after rest (both of one width).
+std::vector<layout_text> layout_wrap(const layout_pieces &text, const layout_text &first, const layout_text &rest)
+{
+    return wrap_within(text, first, rest, static_cast<std::size_t>(markup_counted_max),
+                       static_cast<std::size_t>(markup_drawn_line_max));
+}
+
+bool layout_is_address(const layout_text &word)
+{
+    std::size_t start = !word.empty() && (word[0] == '<' || word[0] == '(') ? 1 : 0;
+    for (const char32_t *scheme : {U"http://", U"https://", U"ftp://", U"www.", U"mailto:"})
+        if (word.compare(start, std::char_traits<char32_t>::length(scheme), scheme) == 0)
+            return true;
+    return false;
 }
 
 static std::size_t shown_width(const layout_pieces &text)
@@ -352,6 +376,20 @@ static int content_width(const layout_text &rest)
     return markup_counted_max - static_cast<int>(rest.size()) - block_indent;
 }
 
+// The columns a stored line shows: a link takes those of its shown text (a
+// tilde in it included, format/link_scan.h), its markup none.
+static std::size_t shown_columns(const layout_text &line)
+{
+    std::size_t shown = 0;
+    const char32_t *rest = line.data(), *end = rest + line.size();
+    for (link_marks<char32_t> link; (link = link_scan(rest, end)).state == link_state::complete;) {
+        shown +=
+            layout_columns(layout_text(rest, link.tilde)) + layout_columns(layout_text(link.shown, link.shown_end));
+        rest = link.closing_tilde + 1;
+    }
+    return shown + layout_columns(layout_text(rest, end));
+}
+
 std::vector<layout_text> layout_heading(const layout_pieces &text, int level, const layout_text &first_prefix,
                                         const layout_text &rest_prefix)
 {
@@ -359,18 +397,8 @@ std::vector<layout_text> layout_heading(const layout_pieces &text, int level, co
     if (block.empty())
         return block;
     std::size_t width = 0;
-    for (const layout_text &line : block) {
-        // The link markup takes no column: a link shows its shown text.
-        std::size_t shown = 0;
-        const char32_t *rest = line.data(), *end = rest + line.size();
-        for (link_marks<char32_t> link; (link = link_scan(rest, end)).state == link_state::complete;) {
-            shown +=
-                layout_columns(layout_text(rest, link.tilde)) + layout_columns(layout_text(link.shown, link.shown_end));
-            rest = link.closing_tilde + 1;
-        }
-        shown += layout_columns(layout_text(rest, end));
-        width = std::max(width, shown);
-    }
+    for (const layout_text &line : block)
+        width = std::max(width, shown_columns(line));
     layout_text rule = rest_prefix;
     width -= std::min(width, rule.size());
     char32_t mark = level == 1 ? U'\u2550' : level <= 3 ? U'\u2500' : U'-';
@@ -400,9 +428,16 @@ std::vector<layout_text> layout_code(layout_text raw, const layout_text &first, 
             line.pop_back();
         bool first_line = block.empty();
         while (layout_columns(line) > static_cast<std::size_t>(width)) {
-            std::size_t kept = std::max<std::size_t>(layout_fit(line, static_cast<std::size_t>(width - 1)), 1);
-            block.push_back((first_line ? first : rest) + indent + line.substr(0, kept) + cut_mark);
-            line.erase(0, kept);
+            // Folded after a blank where one stands in the last third of the
+            // piece, so that words stay whole; else at the width.
+            std::size_t piece = std::max<std::size_t>(layout_fit(line, static_cast<std::size_t>(width - 1)), 1);
+            for (std::size_t at = piece; at-- > piece * 2 / 3;)
+                if (line[at] == ' ') {
+                    piece = at + 1;
+                    break;
+                }
+            block.push_back((first_line ? first : rest) + indent + line.substr(0, piece) + cut_mark);
+            line.erase(0, piece);
             first_line = false;
         }
         block.push_back((first_line ? first : rest) + indent + line);
@@ -413,107 +448,154 @@ std::vector<layout_text> layout_code(layout_text raw, const layout_text &first, 
     return block;
 }
 
+static std::size_t longest_word(const layout_pieces &cell)
+{
+    std::size_t longest = 0, run = 0;
+    for (const layout_piece &p : cell) {
+        if (p.kind == layout_piece::space || p.kind == layout_piece::line_break)
+            run = 0;
+        else
+            longest = std::max(longest, run += layout_columns(p.text));
+    }
+    return longest;
+}
+
+// The rows as "Header: value" lines, a blank line between two rows: the
+// layout of a table whose columns cannot stand side by side.
+static std::vector<layout_text> table_as_fields(const std::vector<std::vector<layout_pieces>> &rows,
+                                                const layout_text &first, const layout_text &rest)
+{
+    layout_text indent = layout_text(block_indent, U' ');
+    std::vector<layout_text> block;
+    const std::vector<layout_pieces> &header = rows.front();
+    for (std::size_t r = rows.size() == 1 ? 0 : 1; r < rows.size(); ++r) {
+        if (!block.empty())
+            block.push_back(rest);
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            layout_pieces field;
+            if (r > 0 && c < header.size() && !layout_trimmed(layout_flatten(header[c])).empty()) {
+                for (const layout_piece &p : header[c])
+                    if (p.kind != layout_piece::line_break)
+                        field.push_back(p.kind == layout_piece::link ? layout_piece{layout_piece::word, p.text, ""}
+                                                                     : p);
+                field.push_back({layout_piece::word, U":", ""});
+                field.push_back({layout_piece::space, U" ", ""});
+            }
+            std::size_t label = field.size();
+            for (const layout_piece &p : rows[r][c])
+                field.push_back(p);
+            if (field.size() == label && label == 0)
+                continue;
+            layout_text start = (block.empty() ? first : rest) + indent;
+            for (layout_text &line : layout_wrap(field, start, rest + indent + U"    "))
+                block.push_back(std::move(line));
+        }
+    }
+    return block;
+}
+
 std::vector<layout_text> layout_table(const std::vector<std::vector<layout_pieces>> &rows,
                                       const std::vector<layout_align> &aligns, const layout_text &first,
-                                      const layout_text &rest)
+                                      const layout_text &rest, std::size_t *header_lines,
+                                      std::vector<std::size_t> *row_starts)
 {
+    *header_lines = 0;
     std::size_t columns = 0;
     for (const auto &row : rows)
         columns = std::max(columns, row.size());
     if (columns == 0)
         return {};
-    int room = content_width(rest);
-    // Columns that find no room at all are left out; each row then ends with
-    // the cut mark.
-    std::size_t shown = std::min(columns, static_cast<std::size_t>((room + cell_gap) / (cell_min + cell_gap)));
-    bool dropped = shown < columns;
-    if (dropped) {
-        --room;
-        shown = std::min(shown, static_cast<std::size_t>((room + cell_gap) / (cell_min + cell_gap)));
-        shown = std::max<std::size_t>(shown, 1);
-    }
-    std::vector<std::size_t> width(shown, 1);
+    std::size_t room = static_cast<std::size_t>(content_width(rest));
+    std::vector<std::size_t> width(columns, 1), shortest(columns, 1);
     for (const auto &row : rows)
-        for (std::size_t c = 0; c < shown && c < row.size(); ++c)
+        for (std::size_t c = 0; c < row.size(); ++c) {
             width[c] = std::max(width[c], shown_width(row[c]));
+            shortest[c] = std::max(shortest[c], longest_word(row[c]));
+        }
+    if (columns * (cell_min + cell_gap) > room + cell_gap)
+        return table_as_fields(rows, first, rest);
     // Too wide: the narrow columns keep their width, the wide ones share
-    // what is left equally.
-    std::size_t space = static_cast<std::size_t>(room) - cell_gap * (shown - 1);
+    // what is left equally and wrap their cells' text within it.
+    std::size_t space = room - cell_gap * (columns - 1);
     std::size_t total = 0;
     for (std::size_t w : width)
         total += w;
     if (total > space) {
-        std::vector<std::size_t> order(shown);
-        for (std::size_t i = 0; i < shown; ++i)
+        std::vector<std::size_t> order(columns);
+        for (std::size_t i = 0; i < columns; ++i)
             order[i] = i;
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return width[a] < width[b]; });
         std::size_t left = space;
-        for (std::size_t k = 0; k < shown; ++k) {
-            std::size_t share = left / (shown - k);
+        for (std::size_t k = 0; k < columns; ++k) {
+            std::size_t share = left / (columns - k);
             std::size_t &w = width[order[k]];
             w = std::max<std::size_t>(std::min(w, share), 1);
             left -= std::min(left, w);
         }
+        for (std::size_t c = 0; c < columns; ++c)
+            if (width[c] < std::min(shortest[c], cell_min))
+                return table_as_fields(rows, first, rest);
     }
     layout_text indent = layout_text(block_indent, U' ');
     std::vector<layout_text> block;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::vector<layout_pieces> cells(shown);
-        for (std::size_t c = 0; c < shown && c < rows[r].size(); ++c) {
-            const layout_pieces &cell = rows[r][c];
-            if (shown_width(cell) <= width[c]) {
-                cells[c] = cell;
-            } else {
-                layout_text flat = layout_flatten(cell);
-                flat = flat.substr(0, layout_fit(flat, width[c] - 1)) + cut_mark;
-                cells[c].push_back({layout_piece::word, flat, ""});
-            }
-        }
-        // Links whose markup would make the row too long to draw are shown
-        // as plain text, the last ones first.
+        std::vector<layout_pieces> cells(columns);
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            cells[c] = rows[r][c];
         layout_text start = (block.empty() ? first : rest) + indent;
-        auto row_bytes = [&]() {
-            std::size_t bytes = layout_columns(start) + cell_gap * (shown - 1) + (dropped ? 1 : 0);
-            for (std::size_t c = 0; c < shown; ++c)
-                bytes += std::max(width[c], shown_width(cells[c]));
-            for (const layout_pieces &cell : cells)
-                for (const layout_piece &p : cell)
+        // Each cell's text wrapped within its column. Links whose markup
+        // would make a line too long to draw are shown as plain text, the
+        // last ones first.
+        std::vector<layout_text> lines;
+        for (std::size_t demoted = columns + 1; demoted-- > 0;) {
+            if (demoted < columns)
+                for (layout_piece &p : cells[demoted])
                     if (p.kind == layout_piece::link)
-                        bytes += link_bytes(p) - layout_columns(p.text);
-            return bytes;
-        };
-        for (std::size_t c = shown; c-- > 0 && row_bytes() > static_cast<std::size_t>(markup_drawn_line_max);)
-            for (layout_piece &p : cells[c])
-                if (p.kind == layout_piece::link)
-                    p.kind = layout_piece::word;
-        layout_text line = start;
-        for (std::size_t c = 0; c < shown; ++c) {
-            std::size_t used = shown_width(cells[c]);
-            std::size_t pad = width[c] - std::min(width[c], used);
-            layout_align align = c < aligns.size() ? aligns[c] : layout_align::left;
-            std::size_t before = align == layout_align::right ? pad : align == layout_align::center ? pad / 2 : 0;
-            if (c > 0)
-                line.append(cell_gap, U' ');
-            line.append(before, U' ');
-            for (const layout_piece &p : cells[c]) {
-                if (p.kind == layout_piece::space || p.kind == layout_piece::line_break)
-                    line += U' ';
-                else
-                    append_piece(line, p);
+                        p.kind = layout_piece::word;
+            std::vector<std::vector<layout_text>> wrapped(columns);
+            std::size_t height = 1;
+            for (std::size_t c = 0; c < columns; ++c) {
+                wrapped[c] = wrap_within(cells[c], U"", U"", width[c], static_cast<std::size_t>(-1) / 2);
+                height = std::max(height, wrapped[c].size());
             }
-            line.append(pad - before, U' ');
+            lines.assign(height, start);
+            bool too_long = false;
+            for (std::size_t k = 0; k < height; ++k) {
+                layout_text &line = k == 0 ? lines[k] : (lines[k] = rest + indent);
+                for (std::size_t c = 0; c < columns; ++c) {
+                    layout_text cell = k < wrapped[c].size() ? wrapped[c][k] : U"";
+                    std::size_t used = shown_columns(cell);
+                    std::size_t pad = width[c] - std::min(width[c], used);
+                    layout_align align = c < aligns.size() ? aligns[c] : layout_align::left;
+                    std::size_t before = align == layout_align::right    ? pad
+                                         : align == layout_align::center ? pad / 2
+                                                                         : 0;
+                    if (c > 0)
+                        line.append(cell_gap, U' ');
+                    line.append(before, U' ');
+                    line += cell;
+                    line.append(pad - before, U' ');
+                }
+                while (!line.empty() && line.back() == ' ')
+                    line.pop_back();
+                too_long = too_long || layout_columns(line) > static_cast<std::size_t>(markup_drawn_line_max);
+            }
+            if (!too_long)
+                break;
         }
-        if (dropped)
-            line += cut_mark;
-        block.push_back(line);
+        if (r > 0 && row_starts)
+            row_starts->push_back(block.size());
+        for (layout_text &line : lines)
+            block.push_back(std::move(line));
         if (r == 0) {
             layout_text rule = rest + indent;
-            for (std::size_t c = 0; c < shown; ++c) {
+            for (std::size_t c = 0; c < columns; ++c) {
                 if (c > 0)
                     rule.append(cell_gap, U' ');
                 rule.append(width[c], U'\u2500');
             }
             block.push_back(rule);
+            *header_lines = block.size();
         }
     }
     return block;

@@ -16,6 +16,12 @@ namespace qs {
 using layout_text = std::u32string;
 
 constexpr char32_t layout_tilde_stand_in = U'\u2248'; // the markup cannot show a tilde outside a link
+// Ends each piece of a folded code line and each piece but the last of a web
+// address broken across lines: the next line (after its indentation) goes
+// on where the piece stopped. In a help file it is code page 437 byte 0xAF;
+// qsdump html joins such an address again.
+constexpr char32_t layout_cut_mark = U'\u00BB';
+constexpr unsigned char layout_cut_mark_cp437 = 0xAF;
 
 struct layout_piece {
     enum kind_t { word, space, link, line_break } kind;
@@ -66,8 +72,13 @@ void layout_add_link(layout_pieces &out, const std::string &keyword, const layou
 // The pieces as the reader sees them, blanks and line breaks as one blank.
 layout_text layout_flatten(const layout_pieces &text);
 // Lays out text, breaking lines at its blanks: the first line after first,
-// the others after rest (both of one width).
+// the others after rest (both of one width). A word longer than a line is
+// cut; a web address so cut carries the cut mark at the end of each piece.
 std::vector<layout_text> layout_wrap(const layout_pieces &text, const layout_text &first, const layout_text &rest);
+
+// A word that is a web address (http://, https://, ftp://, www., mailto:,
+// also inside angle brackets).
+bool layout_is_address(const layout_text &word);
 
 // ---- Blocks ----
 // Each block's lines carry their prefix: first before the first line, rest
@@ -79,10 +90,16 @@ std::vector<layout_text> layout_heading(const layout_pieces &text, int level, co
                                         const layout_text &rest_prefix);
 // A code block: tabs expanded, lines too long folded with the cut mark.
 std::vector<layout_text> layout_code(layout_text raw, const layout_text &first, const layout_text &rest);
-// A table, a row of cells each: columns fitted into the width left, the first
-// row ruled off. Empty when no row has a cell.
+// A table, a row of cells each: columns fitted into the width left, the
+// text of a cell too wide for its column wrapped within it, the first row
+// ruled off; *header_lines is the number of lines of that row and its rule,
+// and row_starts (when given) gets the line where each later row begins.
+// A table whose columns cannot stand side by side becomes "Header: value"
+// lines, one row after another (*header_lines 0). Empty when no row has a
+// cell. No text of a cell is left out.
 std::vector<layout_text> layout_table(const std::vector<std::vector<layout_pieces>> &rows,
                                       const std::vector<layout_align> &aligns, const layout_text &first,
-                                      const layout_text &rest);
+                                      const layout_text &rest, std::size_t *header_lines,
+                                      std::vector<std::size_t> *row_starts = nullptr);
 
 } // namespace qs

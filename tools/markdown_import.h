@@ -13,8 +13,11 @@ namespace qs {
 
 struct import_file {
     std::string name; // the path as given: links between the files resolve through it
-    std::string text; // the Markdown; bytes that are not UTF-8 are read as '?'
+    std::string text; // the Markdown, UTF-8; a file that is not is read as Windows-1252
 };
+
+// The number of the first line of bytes that is not UTF-8, 0 when all is.
+std::size_t import_first_line_not_utf8(const std::string &bytes);
 
 // The help source (UTF-8) for files, in order: one INDEX, then each file's
 // topics. False, with *source unspecified, only when md4c fails (it is out

@@ -1,10 +1,14 @@
 // qsimport: Markdown files to one help source for qsmake.
 //   qsimport [-o SOURCE] [--unicode] FILE.md...
 // Exit status 0 when the source is written, 1 when a file cannot be read or
-// the source cannot be written, 2 for a wrong command line.
+// the source cannot be written (or would replace one of the files read), 2
+// for a wrong command line.
+#include "compiler/output.h"
 #include "quillscope.h"
 #include "tools/import_layout.h"
 #include "tools/markdown_import.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +21,7 @@ static const char usage_text[] =
     "Usage: qsimport [-o SOURCE] [--unicode] FILE.md...\n"
     "Converts Markdown files into one help source for qsmake: a topic for\n"
     "each heading of levels 1 to 3, and an INDEX with a contents list.\n"
+    "A FILE of - is standard input.\n"
     "\n"
     "  -o, --output SOURCE  write the help source to SOURCE (default: standard output)\n"
     "      --unicode        lay out for qsmake --unicode: lengths in columns, no\n"
@@ -33,23 +38,47 @@ static int usage_error(const char *what, const char *arg)
     return 2;
 }
 
-// The whole file at path into text. False (reported) when it cannot be read.
+// The whole file at path (standard input for "-") into text. False
+// (reported) when it cannot be read.
 static bool read_markdown(const char *path, std::string *text)
 {
-    std::FILE *file = std::fopen(path, "rb");
+    bool standard_input = std::strcmp(path, "-") == 0;
+    std::FILE *file = standard_input ? stdin : std::fopen(path, "rb");
     if (!file) {
         std::fprintf(stderr, "qsimport: %s: %s\n", path, std::strerror(errno));
         return false;
     }
     char block[65536];
     std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+    // A short read is the end (or an error): a terminal's end of input is
+    // not asked for twice.
+    do {
+        got = std::fread(block, 1, sizeof block, file);
         text->append(block, got);
+    } while (got == sizeof block);
     int error = std::ferror(file) ? errno : 0;
-    std::fclose(file);
+    if (!standard_input)
+        std::fclose(file);
     if (error)
-        std::fprintf(stderr, "qsimport: %s: %s\n", path, std::strerror(error));
+        std::fprintf(stderr, "qsimport: %s: %s\n", standard_input ? "standard input" : path, std::strerror(error));
     return error == 0;
+}
+
+// True when output names one of the inputs: the same path, or the same file
+// under another name (a link).
+static bool output_is_an_input(const char *output, const std::vector<const char *> &inputs)
+{
+    struct stat out;
+    bool exists = stat(output, &out) == 0;
+    for (const char *input : inputs) {
+        if (std::strcmp(input, "-") == 0)
+            continue;
+        struct stat in;
+        if (std::strcmp(input, output) == 0 ||
+            (exists && stat(input, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino))
+            return true;
+    }
+    return false;
 }
 
 int main(int argc, char **argv)
@@ -84,11 +113,21 @@ int main(int argc, char **argv)
     if (inputs.empty())
         return usage_error("no Markdown file named", "");
 
+    if (output && output_is_an_input(output, inputs)) {
+        std::fprintf(stderr, "qsimport: %s: is one of the files to convert; not written\n", output);
+        return 1;
+    }
+
     std::vector<import_file> files;
     for (const char *path : inputs) {
-        import_file file{path, ""};
+        // Standard input is named for what it is: the title and the contents
+        // list show the name of a file without headings.
+        import_file file{std::strcmp(path, "-") == 0 ? "standard input" : path, ""};
         if (!read_markdown(path, &file.text))
             return 1;
+        if (std::size_t line = import_first_line_not_utf8(file.text))
+            std::fprintf(stderr, "qsimport: %s:%zu: warning: not UTF-8; the file is read as Windows-1252\n",
+                         std::strcmp(path, "-") == 0 ? "standard input" : path, line);
         files.push_back(std::move(file));
     }
     std::string source;
@@ -96,15 +135,27 @@ int main(int argc, char **argv)
         std::fputs("qsimport: out of memory\n", stderr);
         return 1;
     }
-    std::FILE *out = output ? std::fopen(output, "wb") : stdout;
-    if (!out) {
-        std::fprintf(stderr, "qsimport: %s: %s\n", output, std::strerror(errno));
-        return 1;
+    if (!output) {
+        bool written = std::fwrite(source.data(), 1, source.size(), stdout) == source.size();
+        if (std::fflush(stdout) != 0 || !written) {
+            std::fprintf(stderr, "qsimport: standard output: %s\n", std::strerror(errno));
+            return 1;
+        }
+        return 0;
     }
-    bool written = std::fwrite(source.data(), 1, source.size(), out) == source.size();
-    written = (output ? std::fclose(out) : std::fflush(out)) == 0 && written;
+    // Written beside its place and renamed over it when complete, so that a
+    // failed run leaves the file of that name as it was.
+    output_guard_signals();
+    std::FILE *out = output_open(output);
+    bool written = out && std::fwrite(source.data(), 1, source.size(), out) == source.size();
+    int error = errno;
+    if (out && (!written || !output_commit())) {
+        error = errno;
+        written = false;
+        output_discard();
+    }
     if (!written) {
-        std::fprintf(stderr, "qsimport: %s: %s\n", output ? output : "standard output", std::strerror(errno));
+        std::fprintf(stderr, "qsimport: %s: %s\n", output, std::strerror(error ? error : EIO));
         return 1;
     }
     return 0;

@@ -2,7 +2,8 @@
 # qsimport on the README: the converted source compiles with qsmake --strict
 # (no fault, no warning), qsview shows its INDEX with the contents list in a
 # real terminal (tmux, 80 x 25), Enter on a contents link opens that topic,
-# and Esc gives the terminal back as it was.
+# and Esc gives the terminal back as it was. Then a long table from standard
+# input: the second page it runs onto begins with its header row again.
 # Usage: bash qsimport_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
 name=qsimport
@@ -32,4 +33,21 @@ plain_screen | grep -q '│ ─────────────────�
 tm send-keys -t main Escape
 check_terminal_restored "after Esc"
 [ "$(status_of_command)" = 0 ] || fail "qsview status $(status_of_command)"
+
+{
+    printf '# Keys\n\n| Key | What it does |\n|-----|--------------|\n'
+    for i in $(seq 1 40); do printf '| key%02d | action number %d |\n' "$i" "$i"; done
+} | "$build/qsimport" -o "$work/table.src" - || fail "qsimport - status $?"
+"$build/qsmake" -q --strict "$work/table.src" "$work/table.hlp" </dev/null >"$work/qsmake.out" 2>&1 ||
+    { fail "qsmake --strict refused the converted table"; cat "$work/qsmake.out"; }
+run_command tmux-256color "$build/qsview $work/table.hlp KEYS"
+wait_screen '│   key01  action number 1' 5 || fail "no table rows"
+tm send-keys -t main PgDn
+wait_screen 'Page 2 of' 5 || fail "PgDn did not turn the page"
+# The page's first two text lines stand under the line of the page number.
+first_lines=$(plain_screen | grep -A2 'Page 2 of' | tail -n 2)
+echo "$first_lines" | head -n 1 | grep -q '│   Key    What it does' || fail "page 2 does not begin with the header row"
+echo "$first_lines" | tail -n 1 | grep -q '│   ─────  ─' || fail "page 2 does not rule off the header row"
+tm send-keys -t main Escape
+check_terminal_restored "after the table"
 term_e2e_finish
