@@ -112,7 +112,6 @@ static void put_text(std::string *out, const char *begin, const char *end, text_
 {
     html_put_escaped(out, shown_utf8(begin, end, kind));
 }
-}
 
 static void put_text(std::string *out, const std::string &text)
 {

@@ -3,6 +3,8 @@
 // sections, boxes of fixed-width text for tables and examples, web addresses
 // as links), the page around it, and its stylesheet. No script.
 #pragma once
+#include "tools/cut_mark.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -29,14 +31,9 @@ struct html_topic {
     std::string previous, next;
 };
 
-// The marker qsimport puts right after the last character of a web address
-// it had to cut at the end of a line (the address goes on after the
-// indentation of the next line), and at the end of each piece of a folded
-// line of code. The same character in the help file's two kinds of text:
-// U+00BB, code page 437 byte 0xAF.
-constexpr const char *html_cut_address_mark = "\u00BB";
-
-// The words of the links qsimport ends each part of a long section with.
+// The mark qsimport cuts web addresses and code lines with, and the words of
+// the links it ends each part of a long section with (tools/cut_mark.h).
+constexpr const char *html_cut_address_mark = cut_mark_utf8;
 constexpr const char *html_previous_part = "Previous part";
 constexpr const char *html_next_part = "Next part";
 

@@ -3,6 +3,8 @@
 // and links wrapped into lines, code blocks folded, tables fitted, heading
 // rules drawn, each within the limits qsmake and the viewer keep.
 #pragma once
+#include "tools/cut_mark.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -16,12 +18,7 @@ namespace qs {
 using layout_text = std::u32string;
 
 constexpr char32_t layout_tilde_stand_in = U'\u2248'; // the markup cannot show a tilde outside a link
-// Ends each piece of a folded code line and each piece but the last of a web
-// address broken across lines: the next line (after its indentation) goes
-// on where the piece stopped. In a help file it is code page 437 byte 0xAF;
-// qsdump html joins such an address again.
-constexpr char32_t layout_cut_mark = U'\u00BB';
-constexpr unsigned char layout_cut_mark_cp437 = 0xAF;
+constexpr char32_t layout_cut_mark = cut_mark_char; // tools/cut_mark.h
 
 struct layout_piece {
     enum kind_t { word, space, link, line_break } kind;
