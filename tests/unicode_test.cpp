@@ -6,7 +6,9 @@
 #include "compiler/driver.h"
 #include "compiler/driver_internal.h"
 #include "compiler/source.h"
+#include "format/topic_cut.h"
 #include "format/topic_index.h"
+#include "format/unicode_text.h"
 #include "help_file_writer.h"
 #include "program_runner.h"
 
@@ -447,4 +449,56 @@ TEST_F(UnicodeFiles, HeaderCountOfTheFileIsTheCheckPassCount)
         EXPECT_EQ(headers, static_cast<long>(topics)) << text;
     }
     check_reset();
+}
+
+// The compile pass's cut of a Unicode source: a header line of 79 columns
+// after its '.', never parted from a zero-width character, the same whether
+// the bytes come whole or one character at a time (as buffers end).
+static std::string cut_topics(const std::string &text, bool by_character)
+{
+    topic_cut cut;
+    cut.unicode = true;
+    std::string seen;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t n = text.size() - at;
+        if (by_character)
+            n = static_cast<std::size_t>(unicode_char_at(bytes + at, n).length);
+        std::size_t taken;
+        cut_event event = cut_take(&cut, bytes + at, n, SIZE_MAX, &taken);
+        if (event == cut_event::topic)
+            seen += "[" + std::string(cut.header, cut.header_length) + (cut_header_cut_short(&cut) ? "|short" : "") +
+                    "]" + std::string(1, static_cast<char>(cut.first_byte));
+        else if (event == cut_event::text)
+            seen.append(text, at, taken);
+        at += taken;
+    }
+    return seen;
+}
+
+TEST(UnicodeTopicCut, HeaderLineOfSeventyNineColumnsWholeOrCharacterByCharacter)
+{
+    const std::string mark = "\xCC\x81";
+    struct cut_case {
+        std::string source, expected;
+    };
+    // The header line's first 79 bytes are kept (a name has at most 18).
+    auto kept = [](const std::string &header) { return header.substr(0, markup_line_read); };
+    const std::string zhe78 = times("\xD0\x96", 78), zhe79 = times("\xD0\x96", 79);
+    const cut_case cases[] = {
+        // 78 columns and the line feed: the whole line is the header.
+        {"." + zhe78 + "\nabc\n", "[" + kept(zhe78 + "\n") + "]abc\n"},
+        {".NAME " + zhe78.substr(0, 2 * 70) + "\nabc\n", "[" + kept("NAME " + zhe78.substr(0, 140)) + "]abc\n"},
+        // 79 columns: the line feed is the first text byte.
+        {"." + zhe79 + "\nabc\n", "[" + kept(zhe79) + "|short]\nabc\n"},
+        // 79 columns and a mark: the mark stays on the header line.
+        {"." + std::string(79, 'x') + mark + "y\n", "[" + std::string(79, 'x') + "|short]y\n"},
+        // A wide character that would pass column 79 begins the text.
+        {"." + std::string(78, 'x') + "\xE6\x97\xA5z\n", "[" + std::string(78, 'x') + "|short]\xE6\x97\xA5z\n"},
+    };
+    for (const cut_case &c : cases) {
+        EXPECT_EQ(cut_topics(c.source, false), c.expected);
+        EXPECT_EQ(cut_topics(c.source, true), c.expected);
+    }
 }
