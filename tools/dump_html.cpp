@@ -218,7 +218,7 @@ static std::string topic_body(site *s, const dump_topic &topic)
     std::string body = block_start;
     int lines = 0;
     bool page_ends = false;
-    dump_line_pieces pieces;
+    plain_line_pieces pieces;
     pieces.text = [&](const char *begin, const char *end) {
         // Every line starts with its text, empty or not.
         if (page_ends) {
@@ -235,7 +235,7 @@ static std::string topic_body(site *s, const dump_topic &topic)
         body += markup_line_feed;
         page_ends = ++lines % markup_page_lines == 0;
     };
-    dump_shown_lines(topic.text.data(), pieces);
+    plain_shown_lines(topic.text.data(), -1, pieces);
     body += "</pre>\n";
     return body;
 }
