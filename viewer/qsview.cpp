@@ -153,6 +153,11 @@ int main(int argc, char **argv)
         std::puts("Usage: QSVIEW HELPFILE TOPIC\n");
         return 1;
     }
+    if (all_wanted && operands > 1) {
+        std::fputs("qsview: --all writes every topic; name no topic with it\n", stderr);
+        std::fputs(usage_text, stderr);
+        return 2;
+    }
     const char *path = argv[1];
     const char *topic = operands == 2 ? argv[2] : markup_index_topic;
     switch (viewer_choose_mode(plain_wanted, all_wanted)) {

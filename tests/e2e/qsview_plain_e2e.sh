@@ -79,7 +79,7 @@ second back to one
 ==> ONE <==
 the one found" ""
 out_case "--all --plain $work/t.hlp" 2 "" -
-out_case "--all $work/t.hlp TWO" 0 - ""
+out_case "--all $work/t.hlp TWO" 2 "" -
 
 # A broken code stream in BETA (a code above the next free code): a topic
 # alone gives the message and status 1; --all writes the topics before it
