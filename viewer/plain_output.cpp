@@ -13,6 +13,7 @@
 #include "engine/reader.h"
 #include "format/alloc.h"
 #include "format/markup.h"
+#include "screen/console.h"
 #include "viewer/plain.h"
 
 namespace qs {
@@ -31,7 +32,9 @@ viewer_mode viewer_choose_mode(bool plain, bool all)
 
 bool plain_open(const char *path)
 {
-    // No mouse: nothing here may take the terminal.
+    // Nothing without a screen may draw on the terminal: the console stays
+    // headless, and the help file is opened without the mouse.
+    con_start_headless();
     help_result opened = help_open(path, 0, nullptr);
     if (opened == help_result::ok)
         return true;

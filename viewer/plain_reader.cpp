@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "engine/reader.h"
 #include "engine/search.h"
 #include "format/alloc.h"
+#include "format/cp437.h"
 #include "format/markup.h"
 #include "screen/console.h"
 #include "screen/input_box.h"
@@ -86,6 +88,43 @@ static void say(const reader *r, const char *message)
 {
     std::fflush(stdout);
     std::fprintf(r->messages, "%s\n", message);
+}
+
+// What the user typed, written back: a control byte as "?", so that no
+// escape or bell goes out.
+static void put_typed(const std::string &typed)
+{
+    for (char c : typed) {
+        auto b = static_cast<uint8_t>(c);
+        std::fputc(b < ' ' || b == 0x7F ? '?' : b, stdout);
+    }
+}
+
+// What the user typed in the locale's character set, as the code page 437
+// bytes the help file holds ("?" for a character it lacks), as the window's
+// boxes take typed characters.
+static std::string typed_to_cp437(const std::string &typed)
+{
+    std::string bytes;
+    std::mbstate_t state = {};
+    const char *p = typed.data();
+    std::size_t left = typed.size();
+    while (left > 0) {
+        wchar_t u = 0;
+        std::size_t length = std::mbrtowc(&u, p, left, &state);
+        if (length == 0 || length > left) { // a zero byte, or a sequence that is not one
+            state = {};
+            length = 1;
+            u = static_cast<unsigned char>(*p);
+            if (u >= 0x80)
+                u = '?';
+        }
+        int byte = u >= ' ' && u < 0x7F ? static_cast<int>(u) : cp437_byte(static_cast<uint32_t>(u));
+        bytes += static_cast<char>(byte > 0 ? byte : '?');
+        p += length;
+        left -= length;
+    }
+    return bytes;
 }
 
 enum class read_result { line, end };
@@ -343,10 +382,13 @@ static bool obey(reader *r, const std::string &command)
     } else if (std::isdigit(static_cast<unsigned char>(c[0]))) {
         char *rest = nullptr;
         unsigned long number = std::strtoul(c.c_str(), &rest, 10);
-        if (*rest != 0 || number < 1 || number > r->links.size())
-            std::printf("There is no link %s on this page.\n", c.c_str());
-        else
+        if (*rest != 0 || number < 1 || number > r->links.size()) {
+            std::fputs("There is no link ", stdout);
+            put_typed(c);
+            std::fputs(" on this page.\n", stdout);
+        } else {
             return go_to_name(r, r->links[number - 1].keyword.c_str());
+        }
     } else if (c == "q") {
         return false;
     } else if (c == "p") {
@@ -354,7 +396,7 @@ static bool obey(reader *r, const std::string &command)
     } else if (c == "b") {
         return go_back(r);
     } else if (c[0] == '/') {
-        std::string wanted = c.substr(1);
+        std::string wanted = typed_to_cp437(c.substr(1));
         if (!wanted.empty()) {
             if (wanted.size() > static_cast<std::size_t>(input_box_room_max))
                 wanted.resize(input_box_room_max);
@@ -368,19 +410,19 @@ static bool obey(reader *r, const std::string &command)
         return search_again(r, false);
     } else if (c == "g" || (c[0] == 'g' && (c[1] == ' ' || c[1] == '\t'))) {
         std::size_t name = c.find_first_not_of(" \t", 1);
-        return go_to_command(r, name == std::string::npos ? "" : c.c_str() + name);
+        return go_to_command(r, name == std::string::npos ? "" : typed_to_cp437(c.substr(name)).c_str());
     } else if (c == "?") {
         std::fputs(commands_text, stdout);
     } else {
-        std::printf("Unknown command: %s (? lists the commands)\n", c.c_str());
+        std::fputs("Unknown command: ", stdout);
+        put_typed(c);
+        std::fputs(" (? lists the commands)\n", stdout);
     }
     return true;
 }
 
 int plain_reader(const char *path, const char *topic)
 {
-    // Nothing of the reader may draw on the terminal: the console stays headless.
-    con_start_headless();
     std::setlocale(LC_CTYPE, "");
     if (!plain_open(path))
         return 1;

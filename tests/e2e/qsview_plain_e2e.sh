@@ -158,6 +158,12 @@ for lang in C.UTF-8 C; do
     if LC_ALL=C grep -q $'[\x1b\x07]' "$work/session"; then fail "$lang: the --plain session wrote an escape or a bell"; fi
     grep -q "Gamma rings" "$work/session" || fail "$lang: the --plain session did not reach GAMMA"
 done
+# What is typed in UTF-8 is searched for as code page 437; an escape typed
+# (an arrow key on a dumb terminal) is not written back.
+printf '/caf\303\251\nzz\033[A\n\007\nq\n' | LANG=C.UTF-8 "$qsview" --plain "$work/s.hlp" >"$work/typed" 2>&1
+grep -q '^Found in line 1: Gamma rings' "$work/typed" || fail "--plain: /café did not find GAMMA"
+grep -q '^> Unknown command: zz?\[A ' "$work/typed" || fail "--plain: the typed escape: $(grep Unknown "$work/typed")"
+if LC_ALL=C grep -q $'[\x1b\x07]' "$work/typed"; then fail "--plain wrote back a typed escape or bell"; fi
 # The end of input leaves with status 0; a topic that cannot be had, status 1.
 printf '' | "$qsview" --plain "$work/s.hlp" >/dev/null 2>&1 || fail "--plain: the end of input is not status 0"
 printf 'q\n' | "$qsview" --plain "$work/t.hlp" NOSUCH >"$work/out" 2>"$work/err"
