@@ -204,8 +204,11 @@ grep -q '^qsview: no keys to read' "$work/err" || fail "setsid: message '$(cat "
 
 # The reader on a terminal that hangs up, SIGHUP ignored: it ends as SIGHUP
 # does (status 129), without spinning.
+# (A sanitizer's leak check at exit could wait for a SIGCONT that never
+# comes once the shell is gone; it is left out, as in hang_up_e2e.)
 cat >"$work/hang_up.sh" <<EOF
 trap '' HUP
+export ASAN_OPTIONS=detect_leaks=0
 TERM=dumb sh -c 'echo \$\$ >$work/pid; exec "\$@"' sh "$qsview" --plain "$work/s.hlp"
 echo \$? >$work/hang_status
 EOF
