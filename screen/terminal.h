@@ -9,10 +9,9 @@ namespace qs {
 
 struct con_backend;
 // The backend object (screen/console_backend.h); only the console uses it. Its
-// start fails, changing nothing, when standard input is not a terminal (see
-// term_set_tty_without_stdin), the
-// terminal cannot move its cursor (no TERM, "dumb") or /dev/tty cannot be
-// opened.
+// start fails, changing nothing, when standard input is not a terminal (unless
+// term_set_tty_without_stdin allows it), the terminal cannot move its cursor
+// (no TERM, "dumb") or /dev/tty cannot be opened.
 extern const con_backend term_backend;
 
 // Bytes sent when the program is stopped (Ctrl-Z) while the terminal is
