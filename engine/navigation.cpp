@@ -7,6 +7,7 @@
 #include "engine/display.h"
 #include "engine/goto.h"
 #include "engine/help.h"
+#include "engine/history.h"
 #include "engine/key_bar.h"
 #include "engine/page.h"
 #include "engine/reader.h"
@@ -24,14 +25,6 @@
 namespace qs {
 
 namespace {
-
-// The back-navigation stack: the topics the user came from, on top of a
-// bottom marker.
-struct history_node {
-    uint32_t offset;              // a topic the user came from; 0 in the bottom marker
-    char listed[topic_name_size]; // for the list of topics: what it was asked for
-    history_node *next;
-};
 
 // The offset that stands for the list of topics go-to shows: no topic's
 // stream can begin there.
@@ -54,27 +47,7 @@ struct display {
 } // namespace
 
 // false when no node can be allocated (nothing changes).
-static bool push_history(display *d, uint32_t offset)
-{
-    auto *node = static_cast<history_node *>(alloc_get(sizeof(history_node)));
-    if (!node)
-        return false;
-    node->offset = offset;
-    std::memcpy(node->listed, d->listed, sizeof node->listed);
-    node->next = d->history;
-    d->history = node;
-    return true;
-}
-
-// Every node goes, the bottom marker too.
-static void free_history(display *d)
-{
-    while (d->history) {
-        history_node *next = d->history->next;
-        alloc_free(d->history);
-        d->history = next;
-    }
-}
+static bool push_history(display *d, uint32_t offset) { return history_push(&d->history, offset, d->listed); }
 
 // The key code that a click on a zone labelled label stands for. A link's
 // label selects that link and follows it.
@@ -222,16 +195,10 @@ static bool follow_link(display *d)
 
 static bool go_back(display *d)
 {
-    history_node *top = d->history;
-    // The bottom marker is the node with nothing under it.
-    if (!top || !top->next) {
+    if (!history_pop(&d->history, &d->topic, d->listed)) {
         help_beep();
         return true;
     }
-    d->topic = top->offset;
-    std::memcpy(d->listed, top->listed, sizeof d->listed);
-    d->history = top->next;
-    alloc_free(top);
     d->drawn = -1;
     d->page = 0;
     return load_topic(d);
@@ -515,7 +482,7 @@ help_result help_show(const char *topic)
     }
 
     alloc_free(d.text);
-    free_history(&d);
+    history_free(&d.history);
     link_list_free();
     if (opened)
         win_close();

@@ -219,6 +219,8 @@ bool help_load_text(const uint8_t *text)
 
 int help_page_count() { return pages.last_page + 1; }
 
+int help_page_start(int page) { return page >= 0 && page <= pages.last_page ? pages.page_start[page] : 0; }
+
 static void add_footer_zones(int page)
 {
     if (pages.last_page == 0)

@@ -29,6 +29,9 @@ help_result help_load_topic(uint8_t *text, uint32_t offset);
 bool help_load_text(const uint8_t *text);
 // Pages of the loaded topic, 1 to markup_pages_max.
 int help_page_count();
+// Where page (0-based) of the loaded topic begins in its text; 0 for a page
+// it does not have.
+int help_page_start(int page);
 // Draws page (0-based) of text: the hot zones of the key bar when the mouse is
 // in use, the page label, the footer with its zones, up to markup_page_lines
 // lines with their links, and the first link selected. false when a hot zone

@@ -20,7 +20,8 @@ constexpr int con_min_rows = con_rows - 2;
 
 // ---- Starting and ending ----
 // The first console call starts the service by itself: the terminal backend when
-// standard input is a terminal and /dev/tty can be opened, headless otherwise.
+// standard input is a terminal (or term_set_tty_without_stdin allows one that
+// is not, screen/terminal.h) and /dev/tty can be opened, headless otherwise.
 // con_start() does the same explicitly; true when the terminal backend runs.
 bool con_start();
 // Starts (or restarts) the headless backend with every piece of console state

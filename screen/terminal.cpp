@@ -112,6 +112,7 @@ char leave_bytes[256], resume_bytes[256];
 std::size_t leave_length = 0, resume_length = 0;
 volatile sig_atomic_t left = 0;   // leave_bytes were sent on a stop
 bool cursor_hidden_after = false; // hide the cursor once the terminal is given back
+bool tty_without_stdin = false;   // /dev/tty may be taken when standard input is no terminal
 char alternate_stack[1 << 16];
 
 } // namespace
@@ -629,7 +630,7 @@ bool term_tty_take(const char *guest_enter, const char *guest_restore)
 {
     if (term.open)
         return true;
-    if (!isatty(STDIN_FILENO))
+    if (!tty_without_stdin && !isatty(STDIN_FILENO))
         return false;
     term_caps caps = term_caps_detect();
     if (!caps.usable)
@@ -908,13 +909,19 @@ void term_set_cursor_after(bool hidden)
         cursor_hidden_after = hidden;
 }
 
+void term_set_tty_without_stdin(bool allowed)
+{
+    if (!in_use)
+        tty_without_stdin = allowed;
+}
+
 bool term_size_now(int *columns, int *rows)
 {
     if (term.open) {
         size(columns, rows);
         return true;
     }
-    if (!isatty(STDIN_FILENO))
+    if (!tty_without_stdin && !isatty(STDIN_FILENO))
         return false;
     int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)

@@ -9,9 +9,9 @@ namespace qs {
 
 struct con_backend;
 // The backend object (screen/console_backend.h); only the console uses it. Its
-// start fails, changing nothing, when standard input is not a terminal, the
-// terminal cannot move its cursor (no TERM, "dumb") or /dev/tty cannot be
-// opened.
+// start fails, changing nothing, when standard input is not a terminal (unless
+// term_set_tty_without_stdin allows it), the terminal cannot move its cursor
+// (no TERM, "dumb") or /dev/tty cannot be opened.
 extern const con_backend term_backend;
 
 // Bytes sent when the program is stopped (Ctrl-Z) while the terminal is
@@ -25,6 +25,13 @@ void term_set_suspend(const char *leave, const char *resume);
 // at the end (not on a stop or a fatal signal: the shell gets it shown). Kept
 // for every later take; does nothing while the terminal is taken.
 void term_set_cursor_after(bool hidden);
+// With allowed set, the terminal is taken through /dev/tty also when
+// standard input is not a terminal (a pipe or a file): keys are read from
+// /dev/tty, as they always are. For a program whose own input is not its
+// keys (qsview reading from a pipe); a library host keeps the rule that
+// standard input must be a terminal. Kept for every later take; does
+// nothing while the terminal is taken.
+void term_set_tty_without_stdin(bool allowed);
 // The terminal's size in cells, taken or not (/dev/tty of a program whose
 // standard input is a terminal); false, leaving both unchanged, when there is
 // none.

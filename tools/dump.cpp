@@ -11,6 +11,7 @@
 #include "compiler/source.h"
 #include "compiler/unicode_check.h"
 #include "engine/page_internal.h"
+#include "engine/plain_text.h"
 #include "engine/reader_internal.h"
 #include "format/cp437.h"
 #include "format/lzw.h"
@@ -281,76 +282,7 @@ bool dump_read_topics(const uint8_t *data, std::size_t size, std::vector<dump_to
     return sound;
 }
 
-// help_work_line for a Unicode text: the line cut at markup_drawn_line_max
-// columns between characters; work holds unicode_work_line_size bytes.
-static std::size_t unicode_work_line(const uint8_t *text, char *work)
-{
-    const char *line = reinterpret_cast<const char *>(text);
-    std::size_t length = std::strcspn(line, "\n");
-    bool has_line_feed = line[length] == markup_line_feed;
-    std::size_t kept =
-        unicode_drawn_length(line, length, markup_drawn_line_max, static_cast<std::size_t>(unicode_drawn_line_max));
-    std::memcpy(work, line, kept);
-    if (has_line_feed)
-        work[kept++] = markup_line_feed;
-    work[kept] = 0;
-    return length + (has_line_feed ? 1 : 0);
-}
-
-void dump_shown_lines(const uint8_t *text, const dump_line_pieces &pieces, text_kind kind)
-{
-    std::size_t position = 0;
-    while (text[position] != 0) {
-        char work[unicode_work_line_size > help_work_line_size ? unicode_work_line_size : help_work_line_size];
-        if (kind == text_kind::unicode)
-            position += unicode_work_line(text + position, work);
-        else
-            position += static_cast<std::size_t>(help_work_line(text + position, work));
-        std::size_t length = std::strlen(work);
-        if (length > 0 && work[length - 1] == markup_line_feed)
-            work[length - 1] = 0;
-        const char *rest = work;
-        help_link_span link;
-        while (help_next_link(rest, &link)) {
-            pieces.text(rest, link.tilde);
-            pieces.link(link);
-            rest = link.rest;
-        }
-        pieces.text(rest, rest + std::strlen(rest));
-        pieces.line_end();
-    }
-}
-
 // ---- print ----
-
-static void put_glyphs(const char *begin, const char *end, bool utf8, std::FILE *out, text_kind kind)
-{
-    if (kind == text_kind::unicode) {
-        std::fwrite(begin, 1, static_cast<std::size_t>(end - begin), out);
-        return;
-    }
-    for (; begin < end; ++begin) {
-        uint8_t c = static_cast<uint8_t>(*begin);
-        if (c == markup_line_feed || !utf8) {
-            std::fputc(c, out);
-            continue;
-        }
-        char bytes[utf8_max_length];
-        std::fwrite(bytes, 1, static_cast<std::size_t>(utf8_encode(cp437_unicode(c), bytes)), out);
-    }
-}
-
-// The viewer's lines of a zero-ended text, links as their shown text.
-static void print_shown(const uint8_t *text, bool utf8, std::FILE *out, text_kind kind)
-{
-    dump_line_pieces pieces;
-    pieces.text = [&](const char *begin, const char *end) { put_glyphs(begin, end, utf8, out, kind); };
-    pieces.link = [&](const help_link_span &link) {
-        put_glyphs(link.shown, link.shown + link.shown_length, utf8, out, kind);
-    };
-    pieces.line_end = [&] { std::fputc(markup_line_feed, out); };
-    dump_shown_lines(text, pieces, kind);
-}
 
 int dump_print(const uint8_t *data, std::size_t size, const char *const *names, int count, bool raw, bool utf8,
                std::FILE *out, std::FILE *err)
@@ -384,7 +316,7 @@ int dump_print(const uint8_t *data, std::size_t size, const char *const *names, 
         if (!first)
             std::fputc(markup_line_feed, out);
         first = false;
-        print_shown(e.view.data(), utf8, out, image.kind);
+        plain_write_text(e.view.data(), utf8 ? plain_glyphs::utf8 : plain_glyphs::bytes, out, image.kind);
     }
     image_close(&image);
     return status;

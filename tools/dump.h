@@ -20,9 +20,9 @@ int dump_list(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *
 
 // Each named topic (found as the viewer finds it: any case, the later of two
 // records of one name) as the viewer shows it: links as their shown text, no
-// markup, lines cut where the viewer cuts them; its bytes as code page 437
-// glyphs in UTF-8 when utf8 is set, else unchanged (a Unicode file's text
-// is UTF-8 and always written as it stands). A blank line between
+// markup, lines cut where the viewer cuts them (engine/plain_text.h); its
+// bytes as code page 437 glyphs in UTF-8 when utf8 is set, else unchanged (a
+// Unicode file's text is UTF-8 and always written as it stands). A blank line between
 // topics. With raw, the stored text's bytes instead, whole. 1 when a topic
 // is missing or cannot be decoded (named on err); the others are still
 // written.

@@ -224,7 +224,7 @@ static std::string topic_body(site *s, const dump_topic &topic)
     std::string body = block_start;
     int lines = 0;
     bool page_ends = false;
-    dump_line_pieces pieces;
+    plain_line_pieces pieces;
     pieces.text = [&](const char *begin, const char *end) {
         // Every line starts with its text, empty or not.
         if (page_ends) {
@@ -242,7 +242,7 @@ static std::string topic_body(site *s, const dump_topic &topic)
         body += markup_line_feed;
         page_ends = ++lines % markup_page_lines == 0;
     };
-    dump_shown_lines(topic.text.data(), pieces, topic.kind);
+    plain_shown_lines(topic.text.data(), -1, pieces, topic.kind);
     body += "</pre>\n";
     return body;
 }
@@ -323,7 +323,7 @@ static bool make_dir(const char *dir, std::FILE *err)
 static std::vector<html_line> readable_lines(site *s, const dump_topic &topic)
 {
     std::vector<html_line> lines(1);
-    dump_line_pieces pieces;
+    plain_line_pieces pieces;
     pieces.text = [&](const char *begin, const char *end) { lines.back().text += shown_utf8(begin, end, topic.kind); };
     pieces.link = [&](const help_link_span &link) {
         html_line &line = lines.back();
@@ -332,7 +332,7 @@ static std::vector<html_line> readable_lines(site *s, const dump_topic &topic)
         line.links.push_back({begin, line.text.size(), link_target(s, link.keyword, link.keyword_length)});
     };
     pieces.line_end = [&] { lines.emplace_back(); };
-    dump_shown_lines(topic.text.data(), pieces, topic.kind);
+    plain_shown_lines(topic.text.data(), -1, pieces, topic.kind);
     lines.pop_back(); // every line ends, the last one too
     return lines;
 }

@@ -18,7 +18,7 @@ namespace qs {
 using layout_text = std::u32string;
 
 constexpr char32_t layout_tilde_stand_in = U'\u2248'; // the markup cannot show a tilde outside a link
-constexpr char32_t layout_cut_mark = cut_mark_char; // tools/cut_mark.h
+constexpr char32_t layout_cut_mark = cut_mark_char;   // tools/cut_mark.h
 
 struct layout_piece {
     enum kind_t { word, space, link, line_break } kind;

@@ -1,14 +1,11 @@
-// qsdump's main: the command line, reading the help file, and the locale's
-// character set for print.
-#include <langinfo.h>
-
+// qsdump's main: the command line and reading the help file.
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/plain_text.h"
 #include "quillscope.h"
 #include "tools/dump.h"
 #include "tools/dump_html.h"
@@ -71,13 +68,6 @@ std::string site_name(const char *path)
     return name.empty() ? "Help" : name;
 }
 
-bool locale_is_utf8()
-{
-    std::setlocale(LC_CTYPE, "");
-    const char *codeset = nl_langinfo(CODESET);
-    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -131,7 +121,8 @@ int main(int argc, char **argv)
     if (!read_file(path, &bytes))
         return 1;
     if (print)
-        return dump_print(bytes.data(), bytes.size(), argv + next, argc - next, raw, locale_is_utf8(), stdout, stderr);
+        return dump_print(bytes.data(), bytes.size(), argv + next, argc - next, raw,
+                          plain_locale_glyphs() == plain_glyphs::utf8, stdout, stderr);
     if (html)
         return dump_html(bytes.data(), bytes.size(), dir, stderr, style, site_name(path).c_str());
     if (std::strcmp(command, "list") == 0)

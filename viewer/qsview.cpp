@@ -1,11 +1,16 @@
 // qsview: shows one help file from the command line.
-//   qsview [--place WHERE] [--] HELPFILE [TOPIC]
+//   qsview [--place WHERE] [--plain | --all] [--] HELPFILE [TOPIC]
 //   qsview --help | --version
+// The full screen on a terminal; plain text on standard output when that is
+// a pipe or a file (or with --all); the line-by-line reader with --plain, or
+// by itself on a terminal without cursor movement (viewer/plain.h).
 // TOPIC counts only as the last of exactly two operands; INDEX otherwise.
 // Exit status 0 once the help display has ended (or after --help and
 // --version), 1 when the arguments are missing, the help file cannot be
 // opened, or a topic's code stream is broken or a hot zone finds no memory,
-// 2 for an unknown option or a wrong --place.
+// 2 for an unknown option or a wrong --place. Without a screen, 1 also when
+// the topic cannot be written (viewer/plain.h); on a terminal, 1 also when
+// there are no keys to read.
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +20,8 @@
 #include "screen/console.h"
 #include "screen/label.h"
 #include "screen/placement.h"
+#include "screen/terminal.h"
+#include "viewer/plain.h"
 
 using namespace qs;
 
@@ -25,6 +32,9 @@ static const char usage_text[] =
     "      --place WHERE where help stands on a larger terminal: centre (the\n"
     "                    default), bottom, top-left, or COLUMN,ROW (its top left\n"
     "                    cell, counted from 0)\n"
+    "      --plain       read line by line through standard input and output\n"
+    "                    (for screen readers, braille and dumb terminals, scripts)\n"
+    "      --all         write every topic as plain text, each under its name\n"
     "      --help        show this help\n"
     "      --version     show the version\n"
     "\n"
@@ -32,10 +42,16 @@ static const char usage_text[] =
     "Space, Home and End turn pages; / or Ctrl-F searches, n or F3 finds the\n"
     "next match, N or Shift-F3 the previous one; g goes to a topic by name;\n"
     "Alt-F1 or Backspace goes back; Esc or q leaves.\n"
+    "When standard output is not a terminal, the topic is written there as plain\n"
+    "text.\n"
     "Exit status: 0 shown, 1 no help file named or it cannot be opened,\n"
     "2 a wrong option.\n";
 
 enum parse_result { parse_show, parse_help, parse_version, parse_wrong };
+
+// --plain and --all.
+static bool plain_wanted = false;
+static bool all_wanted = false;
 
 // --place's argument; false when it names no placement.
 static bool parse_place(const char *where)
@@ -81,6 +97,10 @@ static parse_result parse_command_line(int argc, char **argv, int *operands, boo
             return parse_help;
         } else if (std::strcmp(arg, "--version") == 0) {
             return parse_version;
+        } else if (std::strcmp(arg, "--plain") == 0) {
+            plain_wanted = true;
+        } else if (std::strcmp(arg, "--all") == 0) {
+            all_wanted = true;
         } else if (std::strcmp(arg, "--place") == 0 || std::strncmp(arg, "--place=", 8) == 0) {
             const char *where = arg[7] == '=' ? arg + 8 : (i + 1 < argc ? argv[++i] : nullptr);
             if (!where || !parse_place(where)) {
@@ -91,6 +111,10 @@ static parse_result parse_command_line(int argc, char **argv, int *operands, boo
             std::fprintf(stderr, "qsview: unknown option %s\n", arg);
             return parse_wrong;
         }
+    }
+    if (plain_wanted && all_wanted) {
+        std::fputs("qsview: --plain and --all do not go together\n", stderr);
+        return parse_wrong;
     }
     return parse_show;
 }
@@ -129,7 +153,30 @@ int main(int argc, char **argv)
         std::puts("Usage: QSVIEW HELPFILE TOPIC\n");
         return 1;
     }
+    if (all_wanted && operands > 1) {
+        std::fputs("qsview: --all writes every topic; name no topic with it\n", stderr);
+        std::fputs(usage_text, stderr);
+        return 2;
+    }
     const char *path = argv[1];
+    const char *topic = operands == 2 ? argv[2] : markup_index_topic;
+    switch (viewer_choose_mode(plain_wanted, all_wanted)) {
+    case viewer_mode::text:
+        return plain_output(path, topic, all_wanted);
+    case viewer_mode::reader:
+        return plain_reader(path, topic);
+    case viewer_mode::screen:
+        break;
+    }
+    // Keys come from the terminal even when standard input is a pipe.
+    term_set_tty_without_stdin(true);
+    if (!con_start()) {
+        std::fputs(
+            "qsview: no keys to read: standard input is not a terminal and /dev/tty cannot be opened\n"
+            "(qsview --plain reads its commands from standard input)\n",
+            stderr);
+        return 1;
+    }
     con_delay(10);
     help_result opened = help_open(path, 1, viewer_beep);
     if (opened != help_result::ok) {
@@ -141,7 +188,6 @@ int main(int argc, char **argv)
         std::printf("Unable to Open File: %s\n", path);
         return 1;
     }
-    const char *topic = operands == 2 ? argv[2] : markup_index_topic;
 
     con_text_background(1);
     con_clear();

@@ -5,7 +5,7 @@
 # clicks (SGR reports, as the terminal sends them), and the shell must be
 # usable again after Esc. Also: the usage text, a missing file, a header that
 # cannot be read, a topic that does not exist, a topic named on the command
-# line, a broken code stream, and a run without a terminal.
+# line, a broken code stream, and a run with its output into a file.
 # Usage: bash qsview_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
 build=${1:?build directory}
@@ -314,9 +314,9 @@ row 2 |status=1|
 nobg 1
 EOF
 
-# With no terminal qsview runs headless and ends at once.
-if ! timeout 10 "$qsview" "$guide" </dev/null >"$work/out.txt" 2>&1; then
-    echo "qsview_e2e: qsview without a terminal did not end with status 0"
+# Into a file qsview writes the topic as plain text and ends at once.
+if ! timeout 10 "$qsview" "$guide" </dev/null >"$work/out.txt" 2>&1 || ! grep -q "QuillScope Guide" "$work/out.txt"; then
+    echo "qsview_e2e: qsview into a file did not write INDEX with status 0"
     failed=1
 fi
 
@@ -340,7 +340,8 @@ option_case "--version" 0 "^qsview \(QuillScope\) [0-9]+\.[0-9]+\.[0-9]+$" ""
 option_case "-x $guide" 2 "" "^qsview: unknown option -x$"
 option_case "$guide --bad" 2 "" "^Usage: qsview"
 option_case "--" 2 "" "^qsview: a help file must be named$"
-option_case "-- -missing.hlp" 1 "^Unable to Open File: -missing.hlp$" ""
+# Into a file every message goes to standard error.
+option_case "-- -missing.hlp" 1 "" "^Unable to Open File: -missing.hlp$"
 
 if [ "$failed" = 0 ]; then
     echo "qsview_e2e: pass"
