@@ -505,11 +505,11 @@ std::vector<word_group> rendered_words(const std::string &markdown)
 
 // The help file built from source (with qsmake --strict), each topic as the
 // viewer shows it, in the order of the file.
-std::string printed(const std::string &source, const std::filesystem::path &dir)
+std::string printed(const std::string &source, const std::filesystem::path &dir, bool unicode = false)
 {
     write_file(dir / "doc.src", source);
-    run_result built =
-        run(qsmake + " -q --strict " + (dir / "doc.src").string() + " " + (dir / "doc.hlp").string() + " 2>&1");
+    run_result built = run(qsmake + " -q --strict " + (unicode ? "--unicode " : "") + (dir / "doc.src").string() + " " +
+                           (dir / "doc.hlp").string() + " 2>&1");
     EXPECT_EQ(built.status, 0) << built.output;
     std::string names;
     for (const std::string &line : lines_of(run(qsdump + " list " + (dir / "doc.hlp").string()).output))
@@ -613,8 +613,12 @@ TEST(MarkdownImportWhole, EveryWordOfEveryFixtureIsShownInOrder)
     std::filesystem::create_directories(dir);
     for (const auto &entry : std::filesystem::directory_iterator(fixtures)) {
         std::string markdown = read_file(entry.path());
+        // A document in a script code page 437 lacks goes to a Unicode help file.
+        bool unicode = entry.path().filename() == "russian.md";
+        layout_set_unicode(unicode);
         std::string source = convert({{entry.path().filename().string(), markdown}});
-        expect_words_kept(rendered_words(markdown), printed(source, dir), entry.path().filename().string());
+        layout_set_unicode(false);
+        expect_words_kept(rendered_words(markdown), printed(source, dir, unicode), entry.path().filename().string());
     }
     std::filesystem::remove_all(dir);
 }
