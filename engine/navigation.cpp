@@ -30,6 +30,7 @@ namespace {
 struct history_node {
     uint32_t offset;              // a topic the user came from; 0 in the bottom marker
     char listed[topic_name_size]; // for the list of topics: what it was asked for
+    char name[topic_name_size];   // the name that topic was reached by
     history_node *next;
 };
 
@@ -49,6 +50,9 @@ struct display {
     bool matched = false;              // match holds the last match search showed
     search_place match = {};
     help_result result = help_result::ok; // the first thing that went wrong, or what ended the display
+    char name[topic_name_size] = {};      // the name the topic shown (not the list) was reached by
+    help_follow *follow = nullptr;        // help_show_following's, or nullptr
+    bool woken = false;                   // follow's woken ended the display
 };
 
 } // namespace
@@ -61,6 +65,7 @@ static bool push_history(display *d, uint32_t offset)
         return false;
     node->offset = offset;
     std::memcpy(node->listed, d->listed, sizeof node->listed);
+    std::memcpy(node->name, d->name, sizeof node->name);
     node->next = d->history;
     d->history = node;
     return true;
@@ -118,6 +123,22 @@ static void move_selection(bool forward)
     current = forward ? current->next : link_before(current);
     link_set_current(current);
     link_highlight(current, 1);
+}
+
+// Remembers name (cut to fit) as the one the topic shown was reached by.
+static void set_name(display *d, const char *name)
+{
+    std::strncpy(d->name, name, sizeof d->name - 1);
+    d->name[sizeof d->name - 1] = '\0';
+}
+
+// The name of the topic whose stream begins at offset ("" when none has).
+static const char *name_at(uint32_t offset)
+{
+    for (const topic_entry *entry = topic_index_head(); entry; entry = entry->next)
+        if (entry->offset == offset)
+            return entry->name;
+    return "";
 }
 
 // Keeps what went wrong when nothing went wrong before; the display goes on.
@@ -204,6 +225,7 @@ static bool go_to_name(display *d, const char *name)
         return true;
     }
     d->topic = *found;
+    set_name(d, name);
     d->drawn = -1;
     d->page = 0;
     return load_topic(d);
@@ -230,6 +252,7 @@ static bool go_back(display *d)
     }
     d->topic = top->offset;
     std::memcpy(d->listed, top->listed, sizeof d->listed);
+    std::memcpy(d->name, top->name, sizeof d->name);
     d->history = top->next;
     alloc_free(top);
     d->drawn = -1;
@@ -248,6 +271,7 @@ static bool show_match(display *d, const search_place &found)
             return true;
         }
         d->topic = found.topic;
+        set_name(d, name_at(found.topic));
         if (!load_topic(d))
             return false;
     }
@@ -348,9 +372,16 @@ static void run(display *d)
             return;
         if (mouse_in_use())
             mouse_show();
-        int key = input_wait();
+        int key = input_wait(d->follow != nullptr);
         if (mouse_in_use())
             mouse_hide();
+        if (key == input_woken) {
+            if (d->follow->woken(d->follow->context)) {
+                d->woken = true;
+                return;
+            }
+            continue;
+        }
         help_mark_clear();
         if (mouse_in_use() && key == input_click)
             key = click_to_key(zone_hit());
@@ -416,6 +447,30 @@ static void run(display *d)
     }
 }
 
+// The notice of a display that follows a help file, in a box over the page
+// until the display ends: keys but Esc and q (and a right click) are refused.
+static void run_notice(display *d)
+{
+    if (!draw_page(d))
+        return;
+    bool boxed = win_message_open(0, 10, d->follow->notice) != nullptr;
+    for (;;) {
+        int key = input_wait(true);
+        if (key == input_esc || key == 'q')
+            break;
+        if (key == input_woken) {
+            if (d->follow->woken(d->follow->context)) {
+                d->woken = true;
+                break;
+            }
+            continue;
+        }
+        help_beep();
+    }
+    if (boxed)
+        win_close();
+}
+
 namespace {
 
 // What help_show puts back when it ends: the key bar's row, the attribute, and the
@@ -447,11 +502,19 @@ static void restore_caller(const caller_state *s)
     con_restore_rect(1, display_key_bar_row, con_columns, display_key_bar_row, s->bar_row);
 }
 
-help_result help_show(const char *topic)
+// help_show, and help_show_following when follow is given.
+static help_result show(const char *topic, help_follow *follow)
 {
     caller_state caller;
     save_caller(&caller);
     display d;
+    set_name(&d, topic);
+    if (follow) {
+        // Where a display that never ran stood: where it was to start.
+        follow->ended_by_wake = false;
+        std::memcpy(follow->topic, d.name, sizeof follow->topic);
+        follow->shown_page = follow->page;
+    }
     d.text = static_cast<uint8_t *>(alloc_get(markup_text_buffer));
     if (!d.text) {
         win_message(0, 10, "Unable to Allocate Buffer Space");
@@ -477,6 +540,7 @@ help_result help_show(const char *topic)
         return missing;
     }
     d.topic = *found;
+    d.follow = follow;
     // The bottom marker; without it going back simply beeps.
     if (!push_history(&d, 0))
         note(&d, help_result::no_memory);
@@ -500,8 +564,25 @@ help_result help_show(const char *topic)
         note(&d, help_result::no_memory); // no record for the window: the display cannot run
     }
 
-    if (opened && load_topic(&d))
-        run(&d);
+    if (follow)
+        con_set_wake(follow->wake);
+    if (opened && load_topic(&d)) {
+        if (follow) {
+            d.page = follow->page < help_page_count() ? follow->page : help_page_count() - 1;
+            if (d.page < 0)
+                d.page = 0;
+        }
+        if (follow && follow->notice)
+            run_notice(&d);
+        else
+            run(&d);
+    }
+    if (follow) {
+        con_set_wake(-1);
+        follow->ended_by_wake = d.woken;
+        std::memcpy(follow->topic, d.name, sizeof follow->topic);
+        follow->shown_page = d.page;
+    }
     // A terminal that stopped serving ended the display: every read gave Esc.
     switch (con_failed()) {
     case con_failure::none:
@@ -522,5 +603,9 @@ help_result help_show(const char *topic)
     restore_caller(&caller);
     return d.result;
 }
+
+help_result help_show(const char *topic) { return show(topic, nullptr); }
+
+help_result help_show_following(const char *topic, help_follow *follow) { return show(topic, follow); }
 
 } // namespace qs

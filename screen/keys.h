@@ -26,6 +26,7 @@ enum : int {
     input_pgdn = 209,
     input_shift_f3 = 214,
     input_alt_f1 = 232,
+    input_woken = 256, // no key: the console's wake descriptor has input (input_wait)
 };
 
 } // namespace qs

@@ -1,11 +1,13 @@
-// qsview: shows one help file from the command line.
-//   qsview [--place WHERE] [--] HELPFILE [TOPIC]
+// qsview: shows one help file from the command line, or a help source
+// compiled in memory (viewer/source_view.h), once or each time it is saved
+// (viewer/watch.h).
+//   qsview [--place WHERE] [--watch] [--utf8 | --cp437] [--] FILE [TOPIC]
 //   qsview --help | --version
 // TOPIC counts only as the last of exactly two operands; INDEX otherwise.
 // Exit status 0 once the help display has ended (or after --help and
 // --version), 1 when the arguments are missing, the help file cannot be
-// opened, or a topic's code stream is broken or a hot zone finds no memory,
-// 2 for an unknown option or a wrong --place.
+// opened, a source has faults, or a topic's code stream is broken or a hot
+// zone finds no memory, 2 for an unknown option or a wrong --place.
 #include <cstdio>
 #include <cstring>
 
@@ -15,13 +17,21 @@
 #include "screen/console.h"
 #include "screen/label.h"
 #include "screen/placement.h"
+#include "viewer/source_view.h"
+#include "viewer/watch.h"
 
 using namespace qs;
 
 static const char usage_text[] =
     "Usage: qsview [OPTIONS] HELPFILE [TOPIC]\n"
+    "       qsview [OPTIONS] [--watch] SOURCE [TOPIC]\n"
     "Shows the help file HELPFILE at TOPIC (INDEX when no topic is named).\n"
+    "A help source is compiled in memory first, as qsmake would, and its\n"
+    "faults are listed instead (status 1).\n"
     "\n"
+    "      --watch       compile and show SOURCE again each time it is saved\n"
+    "      --utf8        read SOURCE as UTF-8\n"
+    "      --cp437       read SOURCE as code page 437 bytes\n"
     "      --place WHERE where help stands on a larger terminal: centre (the\n"
     "                    default), bottom, top-left, or COLUMN,ROW (its top left\n"
     "                    cell, counted from 0)\n"
@@ -32,8 +42,8 @@ static const char usage_text[] =
     "Space, Home and End turn pages; / or Ctrl-F searches, n or F3 finds the\n"
     "next match, N or Shift-F3 the previous one; g goes to a topic by name;\n"
     "Alt-F1 or Backspace goes back; Esc or q leaves.\n"
-    "Exit status: 0 shown, 1 no help file named or it cannot be opened,\n"
-    "2 a wrong option.\n";
+    "Exit status: 0 shown, 1 no help file named, it cannot be opened or a\n"
+    "source has faults, 2 a wrong option.\n";
 
 enum parse_result { parse_show, parse_help, parse_version, parse_wrong };
 
@@ -63,7 +73,7 @@ static bool parse_place(const char *where)
 // Options may stand anywhere; "--" ends them, and "-" alone is a file name.
 // What is left are the operands, moved to the front of argv; their count in
 // *operands.
-static parse_result parse_command_line(int argc, char **argv, int *operands, bool *options)
+static parse_result parse_command_line(int argc, char **argv, int *operands, bool *options, bool *watch)
 {
     bool options_end = false;
     *operands = 0;
@@ -81,6 +91,10 @@ static parse_result parse_command_line(int argc, char **argv, int *operands, boo
             return parse_help;
         } else if (std::strcmp(arg, "--version") == 0) {
             return parse_version;
+        } else if (std::strcmp(arg, "--watch") == 0) {
+            *watch = true;
+        } else if (source_view_option(arg)) {
+            // read as qsmake reads a source
         } else if (std::strcmp(arg, "--place") == 0 || std::strncmp(arg, "--place=", 8) == 0) {
             const char *where = arg[7] == '=' ? arg + 8 : (i + 1 < argc ? argv[++i] : nullptr);
             if (!where || !parse_place(where)) {
@@ -106,8 +120,8 @@ static void viewer_beep()
 int main(int argc, char **argv)
 {
     int operands = 0;
-    bool options = false;
-    switch (parse_command_line(argc, argv, &operands, &options)) {
+    bool options = false, watch = false;
+    switch (parse_command_line(argc, argv, &operands, &options, &watch)) {
     case parse_show:
         break;
     case parse_help:
@@ -130,6 +144,14 @@ int main(int argc, char **argv)
         return 1;
     }
     const char *path = argv[1];
+    if (watch)
+        return watch_run(path, operands == 2 ? argv[2] : markup_index_topic, viewer_beep);
+    source_help compiled;
+    if (source_view_is_source(path)) {
+        if (source_view_build(path, &compiled, stderr, nullptr) != source_build::built)
+            return 1;
+        path = compiled.path;
+    }
     con_delay(10);
     help_result opened = help_open(path, 1, viewer_beep);
     if (opened != help_result::ok) {
@@ -138,7 +160,7 @@ int main(int argc, char **argv)
         help_close();
         // Printed after the terminal is restored, so that it stays readable.
         con_end();
-        std::printf("Unable to Open File: %s\n", path);
+        std::printf("Unable to Open File: %s\n", argv[1]);
         return 1;
     }
     const char *topic = operands == 2 ? argv[2] : markup_index_topic;

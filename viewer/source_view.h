@@ -1,0 +1,45 @@
+// qsview on a help source: telling a source from a help file by its first
+// bytes, and compiling a source with qsmake's own driver into a help file in
+// memory (a memory file the engine opens by its /proc/self/fd name), so that
+// nothing is written to disk and the faults read exactly as qsmake's.
+#pragma once
+#include <cstdio>
+#include <string>
+
+namespace qs {
+
+// Takes arg when it is one of qsmake's options for reading and compiling a
+// source that qsview takes too (--utf8, --cp437): false when it is not one.
+// Every such option is added here and nowhere else in qsview.
+bool source_view_option(const char *arg);
+
+// Whether path names a help source: a regular file whose first byte (after a
+// UTF-8 byte-order mark) is '.' and in which a line feed comes before any
+// zero byte. Anything else (a help file, an empty file, a file that cannot be
+// read, a pipe or a device) is not.
+bool source_view_is_source(const char *path);
+
+// A help file compiled into memory: open while descriptor is not -1.
+struct source_help {
+    int descriptor = -1;
+    char path[32] = {}; // the name the engine opens it by
+};
+
+enum class source_build {
+    built,  // the help file is complete
+    faulty, // the source has faulty lines (listed)
+    failed, // a fatal condition (reported): the source cannot be read, no memory
+};
+
+// Compiles the source at path into a new memory file help (any help held
+// before is closed first). The faults and fatal messages are printed on
+// standard output as qsmake prints them, without its title box, "Building..."
+// and progress lines, or, with faults given, are put there instead and
+// standard output is left alone; warnings go to warnings (nullptr: nowhere).
+// On any result but built help is closed.
+source_build source_view_build(const char *path, source_help *help, std::FILE *warnings, std::string *faults);
+
+// Closes the memory file (harmless when none is open).
+void source_help_close(source_help *help);
+
+} // namespace qs
