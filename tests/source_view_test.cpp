@@ -137,11 +137,13 @@ TEST_F(SourceViewTest, FaultsReadAsQsmakeListsThemAndNoHelpIsLeft)
         "Line Length Error:  76 Chars    Line #6      Topic 'START'\r\n";
     source_help help;
     std::string faults;
-    // Kept aside: standard output is left alone, and a second build numbers
+    // Kept aside: standard output and error are left alone, and a second build numbers
     // its lines from 1 again.
     for (int run = 0; run < 2; ++run) {
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(source_view_build(source.c_str(), &help, nullptr, &faults), source_build::faulty);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(faults, listed);
         EXPECT_EQ(help.descriptor, -1);
@@ -177,13 +179,18 @@ TEST_F(SourceViewTest, QsmakesReadingOptionsAreTakenAndKept)
 {
     EXPECT_FALSE(source_view_option("--watch"));
     EXPECT_FALSE(source_view_option("--utf"));
+    EXPECT_FALSE(source_view_option("--unicodes"));
     // "é" in UTF-8: by default (valid UTF-8) its code page 437 byte; read as
-    // code page 437 bytes, its two bytes; forced UTF-8 again, one byte.
+    // code page 437 bytes, its two bytes; forced UTF-8 again, one byte; into
+    // a Unicode help file, its UTF-8.
     std::string source = file("accent.src", ".INDEX\ncaf\xC3\xA9\n");
     struct {
         const char *option;
         const char *text;
-    } cases[] = {{nullptr, "caf\x82\n"}, {"--cp437", "caf\xC3\xA9\n"}, {"--utf8", "caf\x82\n"}};
+    } cases[] = {{nullptr, "caf\x82\n"},
+                 {"--cp437", "caf\xC3\xA9\n"},
+                 {"--utf8", "caf\x82\n"},
+                 {"--unicode", "caf\xC3\xA9\n"}}; // a Unicode help file keeps the UTF-8
     for (const auto &c : cases) {
         if (c.option) {
             ASSERT_TRUE(source_view_option(c.option));

@@ -1,7 +1,7 @@
 // qsview: shows one help file from the command line, or a help source
 // compiled in memory (viewer/source_view.h), once or each time it is saved
 // (viewer/watch.h).
-//   qsview [--place WHERE] [--watch] [--utf8 | --cp437] [--] FILE [TOPIC]
+//   qsview [--place WHERE] [--watch] [--unicode | --utf8 | --cp437] [--] FILE [TOPIC]
 //   qsview --help | --version
 // TOPIC counts only as the last of exactly two operands; INDEX otherwise.
 // Exit status 0 once the help display has ended (or after --help and
@@ -30,7 +30,8 @@ static const char usage_text[] =
     "faults are listed instead (status 1).\n"
     "\n"
     "      --watch       compile and show SOURCE again each time it is saved\n"
-    "      --utf8        read SOURCE as UTF-8\n"
+    "      --unicode     read SOURCE as UTF-8 into a Unicode help file\n"
+    "      --utf8        read SOURCE as UTF-8 (into a code page 437 file)\n"
     "      --cp437       read SOURCE as code page 437 bytes\n"
     "      --place WHERE where help stands on a larger terminal: centre (the\n"
     "                    default), bottom, top-left, or COLUMN,ROW (its top left\n"

@@ -3,6 +3,7 @@
 #include "compiler/checker.h"
 #include "compiler/driver.h"
 #include "compiler/source.h"
+#include "compiler/source_options.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -17,18 +18,7 @@ static struct {
     int encoding = -1; // source_encoding forced; -1: the source's own
 } reading;
 
-bool source_view_option(const char *arg)
-{
-    if (std::strcmp(arg, "--utf8") == 0) {
-        reading.encoding = source_utf8;
-        return true;
-    }
-    if (std::strcmp(arg, "--cp437") == 0) {
-        reading.encoding = source_bytes;
-        return true;
-    }
-    return false;
-}
+bool source_view_option(const char *arg) { return source_option(arg, &reading.encoding); }
 
 // Reads up to size bytes, fewer only at the end of the file or on an error.
 static std::size_t read_up_to(int descriptor, unsigned char *bytes, std::size_t size)
@@ -84,36 +74,53 @@ void source_help_close(source_help *help)
     help->path[0] = '\0';
 }
 
-// Standard output sent into a memory file for the length of a build.
+// Standard output sent into a memory file for the length of a build, and
+// standard error nowhere: both may be the terminal the display is drawn on.
 struct output_capture {
-    int saved = -1;  // standard output's own descriptor, kept
-    int memory = -1; // where it goes meanwhile
+    int saved = -1;       // standard output's own descriptor, kept
+    int saved_error = -1; // standard error's
+    int memory = -1;      // where standard output goes meanwhile
 };
 
 static bool capture_start(output_capture *capture)
 {
     std::fflush(stdout);
+    std::fflush(stderr);
     capture->memory = memfd_create("qsview-faults", MFD_CLOEXEC);
     if (capture->memory < 0)
         return false;
+    int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
     capture->saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (capture->saved < 0 || dup2(capture->memory, STDOUT_FILENO) < 0) {
-        if (capture->saved >= 0)
-            close(capture->saved);
-        close(capture->memory);
-        capture->saved = capture->memory = -1;
+    capture->saved_error = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    bool moved =
+        nowhere >= 0 && capture->saved >= 0 && capture->saved_error >= 0 && dup2(capture->memory, STDOUT_FILENO) >= 0;
+    if (moved && dup2(nowhere, STDERR_FILENO) < 0) {
+        dup2(capture->saved, STDOUT_FILENO);
+        moved = false;
+    }
+    if (nowhere >= 0)
+        close(nowhere);
+    if (!moved) {
+        for (int descriptor : {capture->saved, capture->saved_error, capture->memory})
+            if (descriptor >= 0)
+                close(descriptor);
+        capture->saved = capture->saved_error = capture->memory = -1;
         return false;
     }
     return true;
 }
 
-// Puts standard output back and gives what was written meanwhile.
+// Puts standard output and error back and gives what was written meanwhile.
 static void capture_end(output_capture *capture, std::string *text)
 {
     std::fflush(stdout);
+    std::fflush(stderr);
     std::clearerr(stdout);
+    std::clearerr(stderr);
     dup2(capture->saved, STDOUT_FILENO);
+    dup2(capture->saved_error, STDERR_FILENO);
     close(capture->saved);
+    close(capture->saved_error);
     char bytes[4096];
     off_t at = 0;
     for (ssize_t got; (got = pread(capture->memory, bytes, sizeof bytes, at)) > 0; at += got)

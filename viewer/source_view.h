@@ -9,8 +9,8 @@
 namespace qs {
 
 // Takes arg when it is one of qsmake's options for reading and compiling a
-// source that qsview takes too (--utf8, --cp437): false when it is not one.
-// Every such option is added here and nowhere else in qsview.
+// source (compiler/source_options.h: --unicode, --utf8, --cp437): false when
+// it is not one. The last one given counts.
 bool source_view_option(const char *arg);
 
 // Whether path names a help source: a regular file whose first byte (after a
@@ -35,7 +35,8 @@ enum class source_build {
 // before is closed first). The faults and fatal messages are printed on
 // standard output as qsmake prints them, without its title box, "Building..."
 // and progress lines, or, with faults given, are put there instead and
-// standard output is left alone; warnings go to warnings (nullptr: nowhere).
+// standard output and error are left alone (nothing reaches them meanwhile);
+// warnings go to warnings (nullptr: nowhere).
 // On any result but built help is closed.
 source_build source_view_build(const char *path, source_help *help, std::FILE *warnings, std::string *faults);
 
