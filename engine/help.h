@@ -90,7 +90,9 @@ struct help_follow {
     const char *notice; // nullptr, or a text in a message box over the page until the display
                         // ends; keys other than Esc and q are refused meanwhile
     // Set when the display ends:
-    bool ended_by_wake;          // woken ended it (otherwise Esc, q, or what help_show ends on)
+    bool ended_by_wake;          // woken ended it
+    bool ended_by_user;          // the user left (Esc, q, a right click); neither: what
+                                 // help_show ends on by itself (no topic, too many pages)
     char topic[topic_name_size]; // the name of the topic it stood on, as it was asked for
     int shown_page;              // and the page (0-based)
 };

@@ -53,6 +53,7 @@ struct display {
     char name[topic_name_size] = {};      // the name the topic shown (not the list) was reached by
     help_follow *follow = nullptr;        // help_show_following's, or nullptr
     bool woken = false;                   // follow's woken ended the display
+    bool left = false;                    // the user left (Esc, q, a right click)
 };
 
 } // namespace
@@ -392,6 +393,7 @@ static void run(display *d)
             break;
         case input_esc:
         case 'q':
+            d->left = true;
             return;
         case input_up:
         case input_left:
@@ -456,8 +458,10 @@ static void run_notice(display *d)
     bool boxed = win_message_open(0, 10, d->follow->notice) != nullptr;
     for (;;) {
         int key = input_wait(true);
-        if (key == input_esc || key == 'q')
+        if (key == input_esc || key == 'q') {
+            d->left = true;
             break;
+        }
         if (key == input_woken) {
             if (d->follow->woken(d->follow->context)) {
                 d->woken = true;
@@ -512,6 +516,7 @@ static help_result show(const char *topic, help_follow *follow)
     if (follow) {
         // Where a display that never ran stood: where it was to start.
         follow->ended_by_wake = false;
+        follow->ended_by_user = false;
         std::memcpy(follow->topic, d.name, sizeof follow->topic);
         follow->shown_page = follow->page;
     }
@@ -580,6 +585,7 @@ static help_result show(const char *topic, help_follow *follow)
     if (follow) {
         con_set_wake(-1);
         follow->ended_by_wake = d.woken;
+        follow->ended_by_user = d.left;
         std::memcpy(follow->topic, d.name, sizeof follow->topic);
         follow->shown_page = d.page;
     }

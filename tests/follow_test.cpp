@@ -132,7 +132,7 @@ TEST_F(FollowTest, EndsWhenWokenSaysSoWithTheTopicAndPage)
         std::string label; // on screen when woken
         int shown_page;
     } cases[] = {
-        {"INDEX", 0, "Page 1 of 3", 0}, {"index", 1, "Page 2 of 3", 1},
+        {"INDEX", 0, "Page 1 of 3", 0}, {"index", -3, "Page 1 of 3", 0}, {"index", 1, "Page 2 of 3", 1},
         {"INDEX", 2, "Page 3 of 3", 2}, {"INDEX", 7, "Page 3 of 3", 2}, // fewer pages now: the last
         {"B", 3, "Page 2 of 2", 1},
     };
@@ -143,6 +143,7 @@ TEST_F(FollowTest, EndsWhenWokenSaysSoWithTheTopicAndPage)
         saves.save();
         EXPECT_EQ(help_show_following(c.topic, &follow), help_result::ok);
         EXPECT_TRUE(follow.ended_by_wake);
+        EXPECT_FALSE(follow.ended_by_user);
         EXPECT_EQ(follow.shown_page, c.shown_page);
         EXPECT_STREQ(follow.topic, c.topic);
         ASSERT_EQ(w.screens.size(), 1u);
@@ -161,6 +162,7 @@ TEST_F(FollowTest, AWakeThatIsNoSaveLeavesTheDisplayAsItWas)
     saves.save();
     EXPECT_EQ(help_show_following("INDEX", &follow), help_result::ok);
     EXPECT_FALSE(follow.ended_by_wake) << "Esc ended it";
+    EXPECT_TRUE(follow.ended_by_user);
     EXPECT_EQ(w.screens.size(), 1u);
     ASSERT_EQ(beeps.size(), 1u);
     EXPECT_EQ(label(beeps[0]), "Page 2 of 3");
@@ -235,5 +237,24 @@ TEST_F(FollowTest, ANoticeStandsOverThePageUntilTheWake)
         EXPECT_EQ(help_show_following("INDEX", &follow), help_result::ok);
         EXPECT_FALSE(follow.ended_by_wake);
         EXPECT_EQ(std::vector<uint8_t>(screen, screen + con_screen_bytes), before);
+    }
+}
+
+TEST_F(FollowTest, WhatTheDisplayCannotShowEndsItNeitherByWakeNorByTheUser)
+{
+    std::string path = (dir_ / "long.hlp").string();
+    ASSERT_TRUE(write_help_file(path, {{"LONG", lines(150, "Line ")}}));
+    ASSERT_EQ(help_open(path.c_str(), 1, record_beep), help_result::ok);
+    for (const char *topic : {"LONG", "MISSING"}) {
+        SCOPED_TRACE(topic);
+        saves.save();
+        help_show_following(topic, &follow);
+        EXPECT_FALSE(follow.ended_by_wake);
+        EXPECT_FALSE(follow.ended_by_user);
+        EXPECT_STREQ(follow.topic, topic);
+        EXPECT_TRUE(w.screens.empty()) << "nothing waited";
+        char byte;
+        while (read(saves.ends[0], &byte, 1) == 1) {
+        }
     }
 }

@@ -1,6 +1,10 @@
 #include "viewer/watch.h"
 
 #include "screen/console.h"
+#include "screen/keys.h"
+#include "screen/label.h"
+#include "screen/mouse.h"
+#include "screen/window.h"
 #include "viewer/source_view.h"
 
 #include <cerrno>
@@ -83,6 +87,31 @@ static std::string first_line(const std::string &faults)
     return line;
 }
 
+// When the display could not show anything: a box over the empty screen
+// until the next save (true) or until the user leaves with Esc or q (false).
+static bool wait_in_box(watched *w)
+{
+    std::string text = "Waiting for the next save of " + w->name;
+    bool boxed = win_message_open(0, 10, text.c_str()) != nullptr;
+    con_set_wake(w->events);
+    bool saved = false;
+    for (;;) {
+        int key = input_wait(true);
+        if (key == input_woken) {
+            if ((saved = source_saved(w)))
+                break;
+            continue;
+        }
+        if (key == input_esc || key == 'q')
+            break;
+        help_beep();
+    }
+    con_set_wake(-1);
+    if (boxed)
+        win_close();
+    return saved;
+}
+
 static bool watch_directory(const char *path, watched *w)
 {
     const char *slash = std::strrchr(path, '/');
@@ -114,10 +143,21 @@ static help_result follow_source(const char *path, const char *topic, beep_callb
         help_result shown = help_show_following(shown_topic.c_str(), &follow);
         // Only the first window grows: a new version replaces the old in place.
         help_set_explode(0);
-        if (!follow.ended_by_wake)
+        if (follow.ended_by_user || con_failed() != con_failure::none || shown == help_result::broken ||
+            shown == help_result::no_zone_memory || shown == help_result::no_terminal)
             return shown;
-        shown_topic = follow.topic;
-        follow.page = follow.shown_page;
+        if (follow.ended_by_wake) {
+            shown_topic = follow.topic;
+            follow.page = follow.shown_page;
+        } else if (shown == help_result::no_topic && shown_topic != topic) {
+            // The topic is gone from the source: the one asked for at the start.
+            shown_topic = topic;
+            follow.page = 0;
+            continue;
+        } else if (!wait_in_box(w)) {
+            // Nothing to show (no such topic, too many pages): the next save may mend it.
+            return help_result::ok;
+        }
         source_help fresh;
         std::string faults;
         switch (source_view_build(path, &fresh, nullptr, &faults)) {

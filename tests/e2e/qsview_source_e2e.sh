@@ -54,6 +54,18 @@ row_is() {
     fail "row $row: got '$got', want '$text' (within ${limit}s)"
     return 1
 }
+# screen_has TEXT [SECONDS]: TEXT stands somewhere on the screen within SECONDS.
+screen_has() {
+    local text=$1 limit=${2:-5}
+    local deadline=$(($(date +%s%N) + limit * 1000000000))
+    while :; do
+        tm capture-pane -p | grep -qF -- "$text" && return 0
+        [ "$(date +%s%N)" -ge "$deadline" ] && break
+        sleep 0.05
+    done
+    fail "no '$text' on the screen (within ${limit}s)"
+    return 1
+}
 # A line of the help window's page: screen row 4 + LINE, from column 5.
 page_line() { printf '    │ %-66s │' "$1"; }
 
@@ -176,6 +188,14 @@ row_is 11 "    │        │ Syntax Error Line 18    No Ending '~' In Keyword �
 write_source "$work/src/watched.src" fixed
 row_is 5 "$(page_line 'Line 17 fixed')" 1
 row_is 11 "$(page_line '')"
+
+# The topic shown goes away, and there is no _DEFAULT: after "No Help Text" a
+# box waits for the next save, which brings it back on the same page.
+write_source "$work/src/watched.src" gone
+sed -i 's/^\.INDEX/.ELSEWHERE/' "$work/src/watched.src"
+screen_has "│ Waiting for the next save of watched.src │" 4
+write_source "$work/src/watched.src" back
+row_is 5 "$(page_line 'Line 17 back')" 2
 tm send-keys Escape
 row_is 1 "status=0"
 
