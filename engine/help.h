@@ -84,7 +84,8 @@ help_result help_show(const char *topic);
 // its source): where it starts, what stands over it, and where it ended.
 struct help_follow {
     int wake;                     // a descriptor watched while the display waits for a key
-    bool (*woken)(void *context); // called when wake has input: reads it; true ends the display
+    bool (*woken)(void *context); // called when wake has input: reads it (left readable, it
+                                  // wakes the display again at once); true ends the display
     void *context;
     int page;           // the page to start on (0-based); the last one when the topic has fewer
     const char *notice; // nullptr, or a text in a message box over the page until the display

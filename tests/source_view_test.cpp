@@ -14,6 +14,7 @@
 #include "engine/page.h"
 #include "engine/reader.h"
 #include "format/markup.h"
+#include "format/unicode_text.h"
 #include "tests/help_file_writer.h"
 #include "tests/library_fixture.h"
 #include "viewer/source_view.h"
@@ -46,7 +47,9 @@ std::string text_of(const char *name)
     auto offset = topic_find(name);
     if (!offset)
         return "(no topic)";
-    static uint8_t text[markup_text_buffer];
+    // Room for a topic of either kind of help file (a Unicode one's text is
+    // expanded into the larger buffer).
+    static uint8_t text[unicode_text_buffer > markup_text_buffer ? unicode_text_buffer : markup_text_buffer];
     if (help_load_topic(text, *offset) != help_result::ok)
         return "(unreadable)";
     return reinterpret_cast<const char *>(text);
