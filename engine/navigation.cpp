@@ -30,7 +30,6 @@ namespace {
 struct history_node {
     uint32_t offset;              // a topic the user came from; 0 in the bottom marker
     char listed[topic_name_size]; // for the list of topics: what it was asked for
-    char name[topic_name_size];   // the name that topic was reached by
     history_node *next;
 };
 
@@ -66,7 +65,6 @@ static bool push_history(display *d, uint32_t offset)
         return false;
     node->offset = offset;
     std::memcpy(node->listed, d->listed, sizeof node->listed);
-    std::memcpy(node->name, d->name, sizeof node->name);
     node->next = d->history;
     d->history = node;
     return true;
@@ -253,11 +251,14 @@ static bool go_back(display *d)
     }
     d->topic = top->offset;
     std::memcpy(d->listed, top->listed, sizeof d->listed);
-    std::memcpy(d->name, top->name, sizeof d->name);
     d->history = top->next;
     alloc_free(top);
     d->drawn = -1;
     d->page = 0;
+    // A topic gone back to is named as its record is (the list of topics keeps
+    // the name of the topic it was asked from).
+    if (d->topic != listed_topics)
+        set_name(d, name_at(d->topic));
     return load_topic(d);
 }
 
