@@ -510,17 +510,17 @@ static void restore_caller(const caller_state *s)
 // help_show, and help_show_following when follow is given.
 static help_result show(const char *topic, help_follow *follow)
 {
-    caller_state caller;
-    save_caller(&caller);
-    display d;
-    set_name(&d, topic);
     if (follow) {
         // Where a display that never ran stood: where it was to start.
         follow->ended_by_wake = false;
         follow->ended_by_user = false;
-        std::memcpy(follow->topic, d.name, sizeof follow->topic);
+        std::strncpy(follow->topic, topic, sizeof follow->topic - 1);
+        follow->topic[sizeof follow->topic - 1] = '\0';
         follow->shown_page = follow->page;
     }
+    caller_state caller;
+    save_caller(&caller);
+    display d;
     d.text = static_cast<uint8_t *>(alloc_get(markup_text_buffer));
     if (!d.text) {
         win_message(0, 10, "Unable to Allocate Buffer Space");
@@ -546,6 +546,7 @@ static help_result show(const char *topic, help_follow *follow)
         return missing;
     }
     d.topic = *found;
+    set_name(&d, topic);
     d.follow = follow;
     // The bottom marker; without it going back simply beeps.
     if (!push_history(&d, 0))
