@@ -27,6 +27,7 @@ struct console_state {
     bool started = false;
     bool exit_hook = false;       // kept by the reset: atexit takes a hook once
     bool headless_chosen = false; // con_start_headless: never take a terminal
+    int wake = -1;                // con_set_wake's descriptor
     const con_backend *backend = &con_headless_backend;
     uint8_t screen[con_screen_bytes];
     int left = 1, top = 1, right = con_columns, bottom = con_rows;
@@ -34,7 +35,6 @@ struct console_state {
     int attr = 7;
     int cursor_shape = 0x0607;
     con_failure failure = con_failure::none; // kept by con_end, cleared by a take
-    int wake = -1;                           // con_set_wake's descriptor
 };
 
 console_state con;
