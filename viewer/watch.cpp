@@ -8,7 +8,9 @@
 #include "viewer/source_view.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -112,8 +114,13 @@ static bool wait_in_box(watched *w)
     return saved;
 }
 
-static bool watch_directory(const char *path, watched *w)
+static bool watch_directory(const char *given, watched *w)
 {
+    // Through a symbolic link, the file it names is the one editors write.
+    char resolved[PATH_MAX];
+    struct stat status;
+    const char *path =
+        lstat(given, &status) == 0 && S_ISLNK(status.st_mode) && realpath(given, resolved) ? resolved : given;
     const char *slash = std::strrchr(path, '/');
     std::string directory = slash ? std::string(path, static_cast<std::size_t>(slash - path + 1)) : ".";
     w->name = slash ? slash + 1 : path;

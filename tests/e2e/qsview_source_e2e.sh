@@ -199,6 +199,19 @@ row_is 5 "$(page_line 'Line 17 back')" 2
 tm send-keys Escape
 row_is 1 "status=0"
 
+# Through a symbolic link, the file it names is followed.
+mkdir "$work/real"
+write_source "$work/real/linked.src" linked
+ln -s ../real/linked.src "$work/src/link.src"
+run "../qsview --watch link.src; echo status=\$?"
+tm send-keys NPage
+row_is 5 "$(page_line 'Line 17 linked')"
+write_source "$work/real/.linked.new" "linked again"
+mv "$work/real/.linked.new" "$work/real/linked.src"
+row_is 5 "$(page_line 'Line 17 linked again')" 1
+tm send-keys Escape
+row_is 1 "status=0"
+
 # A first version with faults: listed, then the next save is waited for.
 write_source "$work/src/watched.src" "~broken"
 run "../qsview --watch watched.src; echo status=\$?"
