@@ -206,3 +206,24 @@ TEST_F(SourceViewTest, QsmakesReadingOptionsAreTakenAndKept)
         source_help_close(&help);
     }
 }
+
+TEST_F(SourceViewTest, AHelpFileIsCopiedIntoMemoryAndStaysReadable)
+{
+    std::string path = (dir_ / "copied.hlp").string();
+    ASSERT_TRUE(write_help_file(path, {{"INDEX", "first version\n"}}));
+    source_help help;
+    ASSERT_EQ(source_view_copy(path.c_str(), &help, nullptr), source_build::built);
+    ASSERT_EQ(help_open(help.path, 0, nullptr), help_result::ok);
+    // The file is replaced, even damaged: the copy the engine reads is not.
+    std::ofstream(path, std::ios::binary) << "short";
+    EXPECT_EQ(text_of("INDEX"), "first version\n");
+    help_close();
+    source_help_close(&help);
+
+    std::string faults;
+    std::string missing = (dir_ / "missing.hlp").string();
+    EXPECT_EQ(source_view_copy(missing.c_str(), &help, &faults), source_build::failed);
+    EXPECT_EQ(faults, "Unable to Open File: " + missing + "\n");
+    EXPECT_EQ(source_view_copy(dir_.c_str(), &help, &faults), source_build::failed) << "a directory";
+    EXPECT_EQ(help.descriptor, -1);
+}

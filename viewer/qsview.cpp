@@ -29,7 +29,7 @@ static const char usage_text[] =
     "A help source is compiled in memory first, as qsmake would, and its\n"
     "faults are listed instead (status 1).\n"
     "\n"
-    "      --watch       compile and show SOURCE again each time it is saved\n"
+    "      --watch       show SOURCE (or HELPFILE) again each time it is saved\n"
     "      --unicode     read SOURCE as UTF-8 into a Unicode help file\n"
     "      --utf8        read SOURCE as UTF-8 (into a code page 437 file)\n"
     "      --cp437       read SOURCE as code page 437 bytes\n"

@@ -128,6 +128,34 @@ static void capture_end(output_capture *capture, std::string *text)
     close(capture->memory);
 }
 
+source_build source_view_copy(const char *path, source_help *help, std::string *faults)
+{
+    source_help_close(help);
+    int from = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat status;
+    bool copied = false;
+    if (from >= 0 && fstat(from, &status) == 0 && S_ISREG(status.st_mode) &&
+        (help->descriptor = memfd_create("qsview-help", MFD_CLOEXEC)) >= 0) {
+        copied = true;
+        char bytes[65536];
+        for (ssize_t got; copied && (got = read(from, bytes, sizeof bytes)) != 0;)
+            copied = got > 0 && write(help->descriptor, bytes, static_cast<std::size_t>(got)) == got;
+    }
+    if (from >= 0)
+        close(from);
+    if (!copied) {
+        source_help_close(help);
+        std::string message = "Unable to Open File: " + std::string(path) + "\n";
+        if (faults)
+            *faults = message;
+        else
+            std::fputs(message.c_str(), stdout);
+        return source_build::failed;
+    }
+    std::snprintf(help->path, sizeof help->path, "/proc/self/fd/%d", help->descriptor);
+    return source_build::built;
+}
+
 // The source's reading: its buffer is large, so one is kept for the
 // program's life.
 static source_file *source_reading()

@@ -40,6 +40,13 @@ enum class source_build {
 // On any result but built help is closed.
 source_build source_view_build(const char *path, source_help *help, std::FILE *warnings, std::string *faults);
 
+// Copies the help file at path into a new memory file help (any help held
+// before is closed first), so that a later version can be tried while this
+// one stays readable. built, or failed with "Unable to Open File: %s\n" (and
+// help closed) when it cannot be read whole; the message is put in faults,
+// or printed on standard output when faults is nullptr.
+source_build source_view_copy(const char *path, source_help *help, std::string *faults);
+
 // Closes the memory file (harmless when none is open).
 void source_help_close(source_help *help);
 

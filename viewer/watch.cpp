@@ -28,8 +28,9 @@ constexpr int settle_ms = 40;
 namespace {
 
 struct watched {
-    int events = -1;  // the inotify descriptor
-    std::string name; // the source's name in its directory
+    int events = -1;        // the inotify descriptor
+    std::string name;       // the source's name in its directory
+    bool help_file = false; // a help file is followed, not a source
 };
 
 } // namespace
@@ -78,6 +79,13 @@ static void wait_for_save(watched *w)
         if (source_saved(w))
             return;
     }
+}
+
+// A new version of what is followed, in a memory file of its own: the source
+// compiled (its messages kept in faults), or the help file copied.
+static source_build rebuild(const char *path, const watched *w, source_help *fresh, std::string *faults)
+{
+    return w->help_file ? source_view_copy(path, fresh, faults) : source_view_build(path, fresh, nullptr, faults);
 }
 
 // The first line of a build's messages, for a message box.
@@ -167,16 +175,19 @@ static help_result follow_source(const char *path, const char *topic, beep_callb
         }
         source_help fresh;
         std::string faults;
-        switch (source_view_build(path, &fresh, nullptr, &faults)) {
+        switch (rebuild(path, w, &fresh, &faults)) {
         case source_build::built:
-            if (help_open(fresh.path, 1, beep) == help_result::ok) {
+            if (help_result opened = help_open(fresh.path, 1, beep); opened == help_result::ok) {
                 source_help_close(help);
                 *help = fresh;
                 notice.clear();
                 continue;
+            } else if (opened == help_result::damaged || opened == help_result::no_memory) {
+                notice = "Error Reading Header";
+            } else {
+                notice = "Unable to Open File: " + std::string(path);
             }
             source_help_close(&fresh);
-            notice = "Unable to Open File: " + std::string(path);
             // The last good help again; it opened before, so it opens now.
             help_open(help->path, 1, beep);
             break;
@@ -192,29 +203,32 @@ static help_result follow_source(const char *path, const char *topic, beep_callb
 
 int watch_run(const char *path, const char *topic, beep_callback beep)
 {
-    // A file that is not there yet, or still empty, is a source being
-    // written; one that reads as something else is not followed.
-    struct stat status;
-    if (stat(path, &status) == 0 && status.st_size > 0 && !source_view_is_source(path)) {
-        std::fprintf(stderr, "qsview: --watch shows a help source, and %s is not one\n", path);
-        return 1;
-    }
     watched w;
+    // A file that is not there yet, or still empty, is a source being
+    // written; one that reads as something else is a help file.
+    struct stat status;
+    w.help_file = stat(path, &status) == 0 && status.st_size > 0 && !source_view_is_source(path);
     if (!watch_directory(path, &w)) {
         if (w.events >= 0)
             close(w.events);
         return 1;
     }
     source_help help;
+    if (w.help_file && source_view_copy(path, &help, nullptr) != source_build::built) {
+        close(w.events);
+        return 1;
+    }
     // A first version with faults is listed as qsmake lists it; the terminal
     // is taken only once there is help to show.
-    while (source_view_build(path, &help, stderr, nullptr) != source_build::built) {
+    while (!w.help_file && source_view_build(path, &help, stderr, nullptr) != source_build::built) {
         std::fprintf(stderr, "qsview: waiting for %s to be saved again (Ctrl-C leaves)\n", path);
         std::fflush(stdout);
         wait_for_save(&w);
     }
     con_delay(10);
-    if (help_open(help.path, 1, beep) != help_result::ok) {
+    if (help_result opened = help_open(help.path, 1, beep); opened != help_result::ok) {
+        if (opened == help_result::damaged || opened == help_result::no_memory)
+            win_message(0, 10, "Error Reading Header");
         help_close();
         con_end();
         std::printf("Unable to Open File: %s\n", path);

@@ -6,7 +6,7 @@
 # by rename shows its new text on the same page within a second; a faulty
 # edit shows its fault in a message box over the last good text, until the
 # next save; a first version with faults is listed and the next save waited
-# for.
+# for; a help file rebuilt by qsmake is followed too.
 # Usage: bash qsview_source_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
 set -u
 build=${1:?build directory}
@@ -209,6 +209,24 @@ row_is 5 "$(page_line 'Line 17 linked')"
 write_source "$work/real/.linked.new" "linked again"
 mv "$work/real/.linked.new" "$work/real/linked.src"
 row_is 5 "$(page_line 'Line 17 linked again')" 1
+tm send-keys Escape
+row_is 1 "status=0"
+
+# A help file is followed too: qsmake rebuilds it (by rename); a damaged
+# write keeps the last good help with "Error Reading Header" in the box.
+write_source "$work/src/hsrc.src" built
+"$qsmake" -q "$work/src/hsrc.src" "$work/src/watched.hlp" </dev/null >/dev/null 2>&1
+run "../qsview --watch watched.hlp; echo status=\$?"
+tm send-keys NPage
+row_is 5 "$(page_line 'Line 17 built')"
+write_source "$work/src/hsrc.src" rebuilt
+"$qsmake" -q "$work/src/hsrc.src" "$work/src/watched.hlp" </dev/null >/dev/null 2>&1
+row_is 5 "$(page_line 'Line 17 rebuilt')" 1
+printf 'short' >"$work/src/watched.hlp"
+screen_has "│ Error Reading Header │" 2
+row_is 5 "$(page_line 'Line 17 rebuilt')"
+"$qsmake" -q "$work/src/hsrc.src" "$work/src/watched.hlp" </dev/null >/dev/null 2>&1
+row_is 11 "$(page_line '')" 2
 tm send-keys Escape
 row_is 1 "status=0"
 
