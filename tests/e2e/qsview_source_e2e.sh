@@ -204,6 +204,7 @@ mkdir "$work/real"
 write_source "$work/real/linked.src" linked
 ln -s ../real/linked.src "$work/src/link.src"
 run "../qsview --watch link.src; echo status=\$?"
+row_is 4 "    │                                                        Page 1 of 2 │"
 tm send-keys NPage
 row_is 5 "$(page_line 'Line 17 linked')"
 write_source "$work/real/.linked.new" "linked again"
@@ -217,6 +218,7 @@ row_is 1 "status=0"
 write_source "$work/src/hsrc.src" built
 "$qsmake" -q "$work/src/hsrc.src" "$work/src/watched.hlp" </dev/null >/dev/null 2>&1
 run "../qsview --watch watched.hlp; echo status=\$?"
+row_is 4 "    │                                                        Page 1 of 2 │"
 tm send-keys NPage
 row_is 5 "$(page_line 'Line 17 built')"
 write_source "$work/src/hsrc.src" rebuilt
