@@ -104,8 +104,15 @@ std::FILE *output_open(const char *path)
     struct stat status;
     if (lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {
         char resolved[PATH_MAX];
-        if (realpath(path, resolved) && !copy_path(output.target, sizeof output.target, resolved))
-            return nullptr;
+        if (realpath(path, resolved)) {
+            if (!copy_path(output.target, sizeof output.target, resolved))
+                return nullptr;
+        } else if (stat(path, &status) == 0 && S_ISREG(status.st_mode)) {
+            // A file with no name in any directory (a memory file or a
+            // deleted one, reached through /proc/self/fd): there is nowhere
+            // to write beside it, so it is written in place.
+            return open_direct(output.target);
+        }
     }
 
     mode_t mode;

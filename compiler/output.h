@@ -5,7 +5,9 @@
 // exit, and not on INT, TERM, HUP, QUIT, PIPE or XFSZ once
 // output_guard_signals has run). A name that already
 // stands for something other than a regular file (a device such as
-// /dev/null, a pipe) is written directly. One help file at a time.
+// /dev/null, a pipe), or for a regular file that has no name in a directory
+// (a memory file reached through /proc/self/fd), is written directly. One
+// help file at a time.
 #pragma once
 #include <cstdio>
 

@@ -80,4 +80,28 @@ std::FILE *help_file();
 // ended at once.
 help_result help_show(const char *topic);
 
+// A display that follows a help file being rebuilt (a viewer that watches
+// its source): where it starts, what stands over it, and where it ended.
+struct help_follow {
+    int wake;                     // a descriptor watched while the display waits for a key
+    bool (*woken)(void *context); // called when wake has input: reads it (left readable, it
+                                  // wakes the display again at once); true ends the display
+    void *context;
+    int page;           // the page to start on (0-based); the last one when the topic has fewer
+    const char *notice; // nullptr, or a text in a message box over the page until the display
+                        // ends; keys other than Esc and q are refused meanwhile
+    // Set when the display ends:
+    bool ended_by_wake;          // woken ended it
+    bool ended_by_user;          // the user left (Esc, q, a right click); neither: what
+                                 // help_show ends on by itself (no topic, too many pages)
+    char topic[topic_name_size]; // the name of the topic it stood on, as it was asked for
+    int shown_page;              // and the page (0-based)
+};
+
+// help_show that starts on follow's page and also ends when follow's woken
+// says so. The name it stood on is the one the topic was reached by (a name
+// shown as _DEFAULT, a link's keyword), so that a topic written meanwhile is
+// found.
+help_result help_show_following(const char *topic, help_follow *follow);
+
 } // namespace qs

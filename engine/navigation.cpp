@@ -42,6 +42,10 @@ struct display {
     bool matched = false;              // match holds the last match search showed
     search_place match = {};
     help_result result = help_result::ok; // the first thing that went wrong, or what ended the display
+    char name[topic_name_size] = {};      // the name the topic shown (not the list) was reached by
+    help_follow *follow = nullptr;        // help_show_following's, or nullptr
+    bool woken = false;                   // follow's woken ended the display
+    bool left = false;                    // the user left (Esc, q, a right click)
 };
 
 } // namespace
@@ -91,6 +95,22 @@ static void move_selection(bool forward)
     current = forward ? current->next : link_before(current);
     link_set_current(current);
     link_highlight(current, 1);
+}
+
+// Remembers name (cut to fit) as the one the topic shown was reached by.
+static void set_name(display *d, const char *name)
+{
+    std::strncpy(d->name, name, sizeof d->name - 1);
+    d->name[sizeof d->name - 1] = '\0';
+}
+
+// The name of the topic whose stream begins at offset ("" when none has).
+static const char *name_at(uint32_t offset)
+{
+    for (const topic_entry *entry = topic_index_head(); entry; entry = entry->next)
+        if (entry->offset == offset)
+            return entry->name;
+    return "";
 }
 
 // Keeps what went wrong when nothing went wrong before; the display goes on.
@@ -177,6 +197,7 @@ static bool go_to_name(display *d, const char *name)
         return true;
     }
     d->topic = *found;
+    set_name(d, name);
     d->drawn = -1;
     d->page = 0;
     return load_topic(d);
@@ -201,6 +222,10 @@ static bool go_back(display *d)
     }
     d->drawn = -1;
     d->page = 0;
+    // A topic gone back to is named as its record is (the list of topics keeps
+    // the name of the topic it was asked from).
+    if (d->topic != listed_topics)
+        set_name(d, name_at(d->topic));
     return load_topic(d);
 }
 
@@ -215,6 +240,7 @@ static bool show_match(display *d, const search_place &found)
             return true;
         }
         d->topic = found.topic;
+        set_name(d, name_at(found.topic));
         if (!load_topic(d))
             return false;
     }
@@ -315,9 +341,16 @@ static void run(display *d)
             return;
         if (mouse_in_use())
             mouse_show();
-        int key = input_wait();
+        int key = input_wait(d->follow != nullptr);
         if (mouse_in_use())
             mouse_hide();
+        if (key == input_woken) {
+            if (d->follow->woken(d->follow->context)) {
+                d->woken = true;
+                return;
+            }
+            continue;
+        }
         help_mark_clear();
         if (mouse_in_use() && key == input_click)
             key = click_to_key(zone_hit());
@@ -328,6 +361,7 @@ static void run(display *d)
             break;
         case input_esc:
         case 'q':
+            d->left = true;
             return;
         case input_up:
         case input_left:
@@ -383,6 +417,32 @@ static void run(display *d)
     }
 }
 
+// The notice of a display that follows a help file, in a box over the page
+// until the display ends: keys but Esc and q (and a right click) are refused.
+static void run_notice(display *d)
+{
+    if (!draw_page(d))
+        return;
+    bool boxed = win_message_open(0, 10, d->follow->notice) != nullptr;
+    for (;;) {
+        int key = input_wait(true);
+        if (key == input_esc || key == 'q') {
+            d->left = true;
+            break;
+        }
+        if (key == input_woken) {
+            if (d->follow->woken(d->follow->context)) {
+                d->woken = true;
+                break;
+            }
+            continue;
+        }
+        help_beep();
+    }
+    if (boxed)
+        win_close();
+}
+
 namespace {
 
 // What help_show puts back when it ends: the key bar's row, the attribute, and the
@@ -414,8 +474,17 @@ static void restore_caller(const caller_state *s)
     con_restore_rect(1, display_key_bar_row, con_columns, display_key_bar_row, s->bar_row);
 }
 
-help_result help_show(const char *topic)
+// help_show, and help_show_following when follow is given.
+static help_result show(const char *topic, help_follow *follow)
 {
+    if (follow) {
+        // Where a display that never ran stood: where it was to start.
+        follow->ended_by_wake = false;
+        follow->ended_by_user = false;
+        std::strncpy(follow->topic, topic, sizeof follow->topic - 1);
+        follow->topic[sizeof follow->topic - 1] = '\0';
+        follow->shown_page = follow->page;
+    }
     caller_state caller;
     save_caller(&caller);
     display d;
@@ -444,6 +513,8 @@ help_result help_show(const char *topic)
         return missing;
     }
     d.topic = *found;
+    set_name(&d, topic);
+    d.follow = follow;
     // The bottom marker; without it going back simply beeps.
     if (!push_history(&d, 0))
         note(&d, help_result::no_memory);
@@ -467,8 +538,26 @@ help_result help_show(const char *topic)
         note(&d, help_result::no_memory); // no record for the window: the display cannot run
     }
 
-    if (opened && load_topic(&d))
-        run(&d);
+    if (follow)
+        con_set_wake(follow->wake);
+    if (opened && load_topic(&d)) {
+        if (follow) {
+            d.page = follow->page < help_page_count() ? follow->page : help_page_count() - 1;
+            if (d.page < 0)
+                d.page = 0;
+        }
+        if (follow && follow->notice)
+            run_notice(&d);
+        else
+            run(&d);
+    }
+    if (follow) {
+        con_set_wake(-1);
+        follow->ended_by_wake = d.woken;
+        follow->ended_by_user = d.left;
+        std::memcpy(follow->topic, d.name, sizeof follow->topic);
+        follow->shown_page = d.page;
+    }
     // A terminal that stopped serving ended the display: every read gave Esc.
     switch (con_failed()) {
     case con_failure::none:
@@ -489,5 +578,9 @@ help_result help_show(const char *topic)
     restore_caller(&caller);
     return d.result;
 }
+
+help_result help_show(const char *topic) { return show(topic, nullptr); }
+
+help_result help_show_following(const char *topic, help_follow *follow) { return show(topic, follow); }
 
 } // namespace qs

@@ -3,6 +3,7 @@
 // the backend chosen when it starts (screen/console_backend.h).
 #include "screen/console.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ struct console_state {
     bool started = false;
     bool exit_hook = false;       // kept by the reset: atexit takes a hook once
     bool headless_chosen = false; // con_start_headless: never take a terminal
+    int wake = -1;                // con_set_wake's descriptor
     const con_backend *backend = &con_headless_backend;
     uint8_t screen[con_screen_bytes];
     int left = 1, top = 1, right = con_columns, bottom = con_rows;
@@ -487,11 +489,22 @@ bool con_key_waiting() { return key_waiting(key_poll_wait_ms); }
 
 bool con_key_ready() { return key_waiting(0); }
 
-void con_wait_input(bool mouse)
+void con_wait_input(bool mouse, bool wake)
 {
     ensure_started();
+    int descriptor = wake ? con.wake : -1;
     if (draw())
-        serve([mouse] { con.backend->wait_input(mouse); });
+        serve([mouse, descriptor] { con.backend->wait_input(mouse, descriptor); });
+}
+
+void con_set_wake(int descriptor) { con.wake = descriptor; }
+
+bool con_wake_ready()
+{
+    if (con.wake < 0)
+        return false;
+    pollfd p = {con.wake, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void con_delay(unsigned milliseconds)

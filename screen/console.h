@@ -129,7 +129,14 @@ bool con_key_ready();
 // (the end of a lone Esc's wait, turning mouse reporting off, a resize, a
 // resume). Returns at once when a key is already there; it may return with
 // nothing to read, so callers look, then wait again. Headless returns at once.
-void con_wait_input(bool mouse);
+// With wake set it also returns when the wake descriptor has input.
+void con_wait_input(bool mouse, bool wake = false);
+// A descriptor besides the terminal that a program waits on (a viewer that
+// follows a changing file): con_wait_input(mouse, true) also returns when it
+// has input, which the console never reads. -1 (the start value): none.
+void con_set_wake(int descriptor);
+// True when the wake descriptor has input now; never waits.
+bool con_wake_ready();
 void con_delay(unsigned milliseconds);
 void con_tone_on(unsigned hertz);
 void con_tone_off();

@@ -50,10 +50,11 @@ struct con_backend {
     // Waits until a key byte can be read, or (with mouse set) a mouse button
     // change waits to be read, or something else may want the program: its
     // own timers (an Esc whose sequence is over, mouse reporting to turn
-    // off), a resize, a resume, a hang-up. Returns at once when one of these
-    // is already there; may return with nothing there. A backend whose
-    // read_key never waits returns at once.
-    void (*wait_input)(bool mouse);
+    // off), a resize, a resume, a hang-up, or input on wake_descriptor (-1:
+    // none), which it does not read. Returns at once when one of these is
+    // already there; may return with nothing there. A backend whose read_key
+    // never waits returns at once.
+    void (*wait_input)(bool mouse, int wake_descriptor);
     // Lets milliseconds pass (headless: on its virtual clock), taking in
     // input meanwhile.
     void (*delay)(unsigned milliseconds);

@@ -125,7 +125,7 @@ static int read_key()
 }
 
 // The script is all the input there is, and there already.
-static void wait_input(bool) { apply_failure(); }
+static void wait_input(bool, int) { apply_failure(); }
 
 static void delay(unsigned milliseconds)
 {

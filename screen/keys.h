@@ -7,7 +7,8 @@ namespace qs {
 
 enum : int {
     input_none = 0,
-    input_click = 1, // a completed left click
+    input_click = 1,   // a completed left click
+    input_woken = 256, // no key: the console's wake descriptor has input (input_wait)
     input_ctrl_f = 6,
     input_backspace = 8,
     input_tab = 9,

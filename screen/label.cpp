@@ -134,7 +134,7 @@ void win_status(const char *text)
     con_set_attr(attribute);
 }
 
-popup_window *win_message(int column, int row, const char *text)
+popup_window *win_message_open(int column, int row, const char *text)
 {
     if (!text)
         text = "";
@@ -153,10 +153,18 @@ popup_window *win_message(int column, int row, const char *text)
     // No record for the box: nothing was drawn, and the caller's window stays
     // on top.
     if (win_top() == caller)
-        return caller;
+        return nullptr;
     con_goto(2, 1);
     con_write(shown);
     win_set_cursor(0);
+    return win_top();
+}
+
+popup_window *win_message(int column, int row, const char *text)
+{
+    popup_window *caller = win_top();
+    if (!win_message_open(column, row, text))
+        return caller;
     con_delay(1000);
     return win_close();
 }

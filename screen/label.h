@@ -30,5 +30,9 @@ void win_status(const char *text);
 // to 78). When the box's window cannot be opened nothing is shown, nothing
 // waits, and the caller's top window is returned.
 popup_window *win_message(int column, int row, const char *text);
+// The box of win_message, left open until the caller closes it with
+// win_close: the box, or nullptr when its window cannot be opened (nothing
+// is shown then).
+popup_window *win_message_open(int column, int row, const char *text);
 
 } // namespace qs

@@ -145,13 +145,15 @@ static int next_input(bool (*key_there)())
 
 int input_get() { return next_input(con_key_waiting); }
 
-int input_wait()
+int input_wait(bool wake)
 {
     for (;;) {
         // Looking for a key never waits here: the wait is con_wait_input's.
         if (int code = next_input(con_key_ready); code != input_none)
             return code;
-        con_wait_input(mouse.in_use);
+        if (wake && con_wake_ready())
+            return input_woken;
+        con_wait_input(mouse.in_use, wake);
     }
 }
 

@@ -27,7 +27,9 @@ int input_get();
 // The next code input_get gives other than input_none, sleeping while
 // nothing comes (con_wait_input), so that a waiting program makes no
 // wake-ups. Headless it never waits: with the script used up, it gives Esc.
-int input_wait();
+// With wake set, input_woken when no key or click is there and the console's
+// wake descriptor has input (con_set_wake), which is left unread.
+int input_wait(bool wake = false);
 // input_wait for typing: the next key, whatever follows it (the rest stay
 // for later calls), so that every key typed or pasted counts, in order; a
 // click or a right click as input_wait gives them. Sleeps while nothing

@@ -590,9 +590,10 @@ static void service()
         set_mouse_reporting(false);
 }
 
-// Blocks in poll() on the terminal and the wake-up pipe for at most
-// timeout_ms (-1: no limit), and less when an Esc or the mouse is due.
-static void wait_for_input(int timeout_ms)
+// Blocks in poll() on the terminal, the wake-up pipe and the caller's
+// wake descriptor (-1: none) for at most timeout_ms (-1: no limit), and less
+// when an Esc or the mouse is due.
+static void wait_for_input(int timeout_ms, int wake_descriptor = -1)
 {
     long long now = now_ms();
     long long limit = timeout_ms < 0 ? -1 : now + timeout_ms;
@@ -605,12 +606,13 @@ static void wait_for_input(int timeout_ms)
     if (mouse_on && !term.pointer_shown)
         earlier(term.pointer_hidden_at + mouse_off_after_ms);
     int wait = limit < 0 ? -1 : static_cast<int>(limit > now ? limit - now : 0);
-    pollfd fds[2] = {{tty_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    // A terminal that hung up is always readable: wait on the pipe alone.
+    pollfd fds[3] = {{tty_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}, {wake_descriptor, POLLIN, 0}};
+    nfds_t count = wake_descriptor >= 0 ? 3 : 2;
+    // A terminal that hung up is always readable: wait on the others alone.
     if (term.hung_up)
-        poll(fds + 1, 1, wait);
+        poll(fds + 1, count - 1, wait);
     else
-        poll(fds, 2, wait);
+        poll(fds, count, wait);
 }
 
 static void close_files()
@@ -802,14 +804,14 @@ static int read_key()
     }
 }
 
-static void wait_input(bool mouse)
+static void wait_input(bool mouse, int wake_descriptor)
 {
     if (!term.open)
         return;
     service();
     if (!term.keys.empty() || term.hung_up || (mouse && !term.mouse_changes.empty()))
         return;
-    wait_for_input(-1);
+    wait_for_input(-1, wake_descriptor);
     service();
 }
 

@@ -12,6 +12,8 @@ command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ -e /usr/include/ncurses.h ] || need+=(libncurses-dev)
 command -v pkg-config >/dev/null 2>&1 || need+=(pkg-config)
 command -v groff >/dev/null 2>&1 || need+=(groff-base)
+# The Vim files' test runs a headless Vim.
+command -v vim >/dev/null 2>&1 || need+=(vim)
 # md4c parses Markdown for qsimport.
 [ -e /usr/include/md4c.h ] || need+=(libmd4c-dev)
 for extra in "$@"; do

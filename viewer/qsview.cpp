@@ -1,5 +1,7 @@
-// qsview: shows one help file from the command line.
-//   qsview [--place WHERE] [--plain | --all] [--] HELPFILE [TOPIC]
+// qsview: shows one help file from the command line, or a help source
+// compiled in memory (viewer/source_view.h), once or each time it is saved
+// (viewer/watch.h).
+//   qsview [--place WHERE] [--plain | --all] [--watch] [--unicode | --utf8 | --cp437] [--] FILE [TOPIC]
 //   qsview --help | --version
 // The full screen on a terminal; plain text on standard output when that is
 // a pipe or a file (or with --all); the line-by-line reader with --plain, or
@@ -7,10 +9,10 @@
 // TOPIC counts only as the last of exactly two operands; INDEX otherwise.
 // Exit status 0 once the help display has ended (or after --help and
 // --version), 1 when the arguments are missing, the help file cannot be
-// opened, or a topic's code stream is broken or a hot zone finds no memory,
-// 2 for an unknown option or a wrong --place. Without a screen, 1 also when
-// the topic cannot be written (viewer/plain.h); on a terminal, 1 also when
-// there are no keys to read.
+// opened, a source has faults, or a topic's code stream is broken or a hot
+// zone finds no memory, 2 for an unknown option or a wrong --place. Without
+// a screen, 1 also when the topic cannot be written (viewer/plain.h); on a
+// terminal, 1 also when there are no keys to read.
 #include <cstdio>
 #include <cstring>
 
@@ -22,13 +24,22 @@
 #include "screen/placement.h"
 #include "screen/terminal.h"
 #include "viewer/plain.h"
+#include "viewer/source_view.h"
+#include "viewer/watch.h"
 
 using namespace qs;
 
 static const char usage_text[] =
     "Usage: qsview [OPTIONS] HELPFILE [TOPIC]\n"
+    "       qsview [OPTIONS] [--watch] SOURCE [TOPIC]\n"
     "Shows the help file HELPFILE at TOPIC (INDEX when no topic is named).\n"
+    "A help source is compiled in memory first, as qsmake would, and its\n"
+    "faults are listed instead (status 1).\n"
     "\n"
+    "      --watch       show SOURCE (or HELPFILE) again each time it is saved\n"
+    "      --unicode     read SOURCE as UTF-8 into a Unicode help file\n"
+    "      --utf8        read SOURCE as UTF-8 (into a code page 437 file)\n"
+    "      --cp437       read SOURCE as code page 437 bytes\n"
     "      --place WHERE where help stands on a larger terminal: centre (the\n"
     "                    default), bottom, top-left, or COLUMN,ROW (its top left\n"
     "                    cell, counted from 0)\n"
@@ -44,8 +55,8 @@ static const char usage_text[] =
     "Alt-F1 or Backspace goes back; Esc or q leaves.\n"
     "When standard output is not a terminal, the topic is written there as plain\n"
     "text.\n"
-    "Exit status: 0 shown, 1 no help file named or it cannot be opened,\n"
-    "2 a wrong option.\n";
+    "Exit status: 0 shown, 1 no help file named, it cannot be opened or a\n"
+    "source has faults, 2 a wrong option.\n";
 
 enum parse_result { parse_show, parse_help, parse_version, parse_wrong };
 
@@ -79,7 +90,7 @@ static bool parse_place(const char *where)
 // Options may stand anywhere; "--" ends them, and "-" alone is a file name.
 // What is left are the operands, moved to the front of argv; their count in
 // *operands.
-static parse_result parse_command_line(int argc, char **argv, int *operands, bool *options)
+static parse_result parse_command_line(int argc, char **argv, int *operands, bool *options, bool *watch)
 {
     bool options_end = false;
     *operands = 0;
@@ -101,6 +112,10 @@ static parse_result parse_command_line(int argc, char **argv, int *operands, boo
             plain_wanted = true;
         } else if (std::strcmp(arg, "--all") == 0) {
             all_wanted = true;
+        } else if (std::strcmp(arg, "--watch") == 0) {
+            *watch = true;
+        } else if (source_view_option(arg)) {
+            // read as qsmake reads a source
         } else if (std::strcmp(arg, "--place") == 0 || std::strncmp(arg, "--place=", 8) == 0) {
             const char *where = arg[7] == '=' ? arg + 8 : (i + 1 < argc ? argv[++i] : nullptr);
             if (!where || !parse_place(where)) {
@@ -130,8 +145,8 @@ static void viewer_beep()
 int main(int argc, char **argv)
 {
     int operands = 0;
-    bool options = false;
-    switch (parse_command_line(argc, argv, &operands, &options)) {
+    bool options = false, watch = false;
+    switch (parse_command_line(argc, argv, &operands, &options, &watch)) {
     case parse_show:
         break;
     case parse_help:
@@ -160,7 +175,18 @@ int main(int argc, char **argv)
     }
     const char *path = argv[1];
     const char *topic = operands == 2 ? argv[2] : markup_index_topic;
-    switch (viewer_choose_mode(plain_wanted, all_wanted)) {
+    viewer_mode mode = viewer_choose_mode(plain_wanted, all_wanted);
+    // Keys come from the terminal even when standard input is a pipe.
+    term_set_tty_without_stdin(true);
+    if (watch && mode == viewer_mode::screen)
+        return watch_run(path, topic, viewer_beep);
+    source_help compiled;
+    if (source_view_is_source(path)) {
+        if (source_view_build(path, &compiled, stderr, nullptr) != source_build::built)
+            return 1;
+        path = compiled.path;
+    }
+    switch (mode) {
     case viewer_mode::text:
         return plain_output(path, topic, all_wanted);
     case viewer_mode::reader:
@@ -168,8 +194,6 @@ int main(int argc, char **argv)
     case viewer_mode::screen:
         break;
     }
-    // Keys come from the terminal even when standard input is a pipe.
-    term_set_tty_without_stdin(true);
     if (!con_start()) {
         std::fputs(
             "qsview: no keys to read: standard input is not a terminal and /dev/tty cannot be opened\n"
@@ -185,7 +209,7 @@ int main(int argc, char **argv)
         help_close();
         // Printed after the terminal is restored, so that it stays readable.
         con_end();
-        std::printf("Unable to Open File: %s\n", path);
+        std::printf("Unable to Open File: %s\n", argv[1]);
         return 1;
     }
 

@@ -22,9 +22,13 @@ run_command tmux-256color "$build/qsview $work/readme.hlp"
 wait_screen '│ Contents' 5 || fail "no contents list"
 plain_screen | grep -q '│ QuillScope  ' || fail "no title"
 plain_screen | grep -q '│   Help from Markdown ' || fail "no entry for the Markdown section"
-# The first link is the title's topic; four more down is "Help from Markdown".
-for key in Down Down Down Down Down; do
-    tm send-keys -t main "$key"
+# The first link is the title's topic; "Help from Markdown" is as many more
+# down as the contents list has links before it (the README's sections vary).
+before=$(awk '/^\.INDEX/ { on = 1; next } /^\./ { on = 0 } on' "$work/readme.src" | grep -o '~[A-Z_]*"' |
+    grep -n '~HELP_FROM_MARKDOWN"' | cut -d: -f1)
+[ -n "$before" ] || fail "no link to the Markdown section in the contents"
+for _ in $(seq 2 "${before:-1}"); do
+    tm send-keys -t main Down
     sleep 0.1
 done
 tm send-keys -t main Enter
