@@ -32,7 +32,7 @@ constexpr key_line key_lines[] = {
     {"Esc q", "leave the help"},
 };
 constexpr int key_line_count = sizeof key_lines / sizeof key_lines[0];
-constexpr int keys_width = 18; // the column of descriptions, less one
+constexpr int keys_width = 20; // the keys' column, with two blanks at least after the longest
 constexpr int inside_width = 1 + keys_width + 32 + 1;
 constexpr int left = 40 - (inside_width + 2) / 2;
 constexpr int top = display_help_window.top + 3;
@@ -66,8 +66,12 @@ void key_list_show()
         mouse_show();
     // The keys that close it; any other is refused as the page refuses one.
     for (int key; (key = input_wait()) != input_esc && key != input_enter && key != input_click && key != 'q' &&
-                  key != '?' && key != input_f1;)
-        help_beep();
+                  key != '?' && key != input_f1;) {
+        if (key == input_ctrl_l)
+            con_repaint();
+        else
+            help_beep();
+    }
     if (mouse_in_use())
         mouse_hide();
     win_set_cursor(shape);

@@ -1097,7 +1097,7 @@ TEST_F(EngineTest, KeyListOpensOverThePageAndCtrlLRepaints)
     const std::vector<uint8_t> &page = rec.shots[0].cells, &list = rec.shots[1].cells;
     std::string rows;
     for (int row = 6; row <= 20; ++row)
-        rows += text_at(list, 14, row, 52) + "\n";
+        rows += text_at(list, 13, row, 54) + "\n";
     for (const char *shown : {"Keys", "search for a word", "PgUp PgDn Space", "Ctrl-L", "? F1", "Esc closes"})
         EXPECT_NE(rows.find(shown), std::string::npos) << shown << "\n" << rows;
     EXPECT_EQ(rec.shots[1].current_link, "A") << "the page's selection stays";
