@@ -215,6 +215,7 @@ TEST_F(DumpHtml, GuidePagesShowWhatPrintShowsAndEveryLinkResolves)
     run_result list = run(std::string(QS_BINARY_DIR) + "/qsdump list " + QS_BINARY_DIR + "/quillscope.hlp");
     std::istringstream lines(list.output);
     std::string name;
+    std::getline(lines, name); // the header row
     std::size_t topics = 0, size;
     int text_lines, page_count;
     std::string offset;

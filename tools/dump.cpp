@@ -186,6 +186,8 @@ static const char *no_terminator = "header: no terminator record before the end 
 
 // ---- list ----
 
+std::string dump_topic_heading(const char *name) { return std::string("==> ") + name + " <=="; }
+
 int dump_list(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *err)
 {
     help_image image;
@@ -200,6 +202,7 @@ int dump_list(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *
     }
     expansion e;
     std::vector<uint8_t> text;
+    std::fprintf(out, "%-18s %10s %8s %8s %6s %5s\n", "TOPIC", "OFFSET", "STORED", "TEXT", "LINES", "PAGES");
     for (const record &entry : image.records) {
         if (!expand_at(&image, entry.offset, &e, &text)) {
             std::fprintf(out, "%-18s %10u %8s %8s %6s %5s\n", entry.name, entry.offset, "-", "-", "-", "-");
@@ -331,6 +334,8 @@ int dump_print(const uint8_t *data, std::size_t size, const char *const *names, 
         if (!first)
             std::fputc(markup_line_feed, out);
         first = false;
+        if (count > 1)
+            std::fprintf(out, "%s\n", dump_topic_heading(entry.name).c_str());
         print_shown(e.view.data(), utf8, out);
     }
     image_close(&image);

@@ -7,11 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace qs {
 
-// One line per topic record in file order: name, offset, stored size (its
-// code stream's bytes), text size, lines and pages. Sizes of a topic that
+// The line that names a topic above its text where several are written one
+// after another (qsdump print A B): "==> NAME <==", without a line feed.
+std::string dump_topic_heading(const char *name);
+
+// A header row naming the columns, then one line per topic record in file
+// order: name, offset, stored size (its code stream's bytes), text size,
+// lines and pages. Sizes of a topic that
 // cannot be decoded show as "-". 1 (after the lines it could give, with the
 // reasons on err) when the header has no terminator record or a topic cannot
 // be decoded.
@@ -20,8 +26,9 @@ int dump_list(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *
 // Each named topic (found as the viewer finds it: any case, the later of two
 // records of one name) as the viewer shows it: links as their shown text, no
 // markup, lines cut where the viewer cuts them; its bytes as code page 437
-// glyphs in UTF-8 when utf8 is set, else unchanged. A blank line between
-// topics. With raw, the stored text's bytes instead, whole. 1 when a topic
+// glyphs in UTF-8 when utf8 is set, else unchanged. With more than one name,
+// each topic under its dump_topic_heading line and a blank line between
+// topics. With raw, the stored text's bytes instead, whole, one after another. 1 when a topic
 // is missing or cannot be decoded (named on err); the others are still
 // written.
 int dump_print(const uint8_t *data, std::size_t size, const char *const *names, int count, bool raw, bool utf8,
