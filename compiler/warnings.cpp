@@ -85,6 +85,11 @@ struct warn_state {
     // order, and the topic each name shows (the last of that name).
     std::vector<topic_node> nodes;
     std::unordered_map<std::string, std::size_t> shown; // upper-case name: index in nodes
+
+    // The names undefined links probably meant, each looked up once, and the
+    // comparisons of names left for more (compiler/hints.h).
+    std::unordered_map<std::string, std::string> meant;
+    std::size_t comparisons_left = 1000000;
 };
 
 warn_state state;
@@ -349,10 +354,20 @@ static std::string quoted(const warning &w)
 }
 
 // The defined name a link to an undefined one probably meant: "" when none
-// is close. Of names as close, the one defined first.
+// is close. Of names as close, the one defined first. Each word is looked
+// up once; a source with thousands of topics and of undefined names gets
+// suggestions for as many names as a bounded number of comparisons allows,
+// so that the warnings never take long.
 static std::string meant_name(const warning &w)
 {
+    std::unordered_map<std::string, std::string> &known = state.meant;
+    std::size_t &comparisons_left = state.comparisons_left;
     std::string word = upper_name(w.name, w.name_length), best;
+    if (auto found = known.find(word); found != known.end())
+        return found->second;
+    if (comparisons_left < state.topics.size())
+        return "";
+    comparisons_left -= state.topics.size();
     int best_distance = 0;
     uint32_t best_line = 0;
     for (const auto &[name, line] : state.topics) {
@@ -365,6 +380,7 @@ static std::string meant_name(const warning &w)
             best_line = line;
         }
     }
+    known.emplace(word, best);
     return best;
 }
 
