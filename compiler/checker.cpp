@@ -1,6 +1,7 @@
 #include "compiler/checker.h"
 
 #include "compiler/checker_internal.h"
+#include "compiler/hints.h"
 #include "compiler/unicode_check.h"
 #include "format/link_scan.h"
 #include "format/markup.h"
@@ -22,6 +23,7 @@ void check_reset()
     checker.line_number = 0;
     checker.current_topic[0] = '\0';
     checker.unicode = false;
+    hint_reset();
 }
 
 void check_set_unicode(bool unicode) { checker.unicode = unicode; }
@@ -48,21 +50,24 @@ uint32_t check_line_number() { return checker.line_number; }
 
 const char *check_current_topic() { return checker.current_topic; }
 
-static void syntax_error(const char *text)
+// Prints a fault and tells compiler/hints.h its cause, for the note after it.
+static void syntax_error(const char *text, hint_cause cause, std::size_t value = 0, const char *name = nullptr,
+                         std::size_t name_length = 0)
 {
     std::printf("Syntax Error Line %-4u  %s\n", static_cast<unsigned>(checker.line_number), text);
+    hint_fault(checker.line_number, cause, static_cast<uint32_t>(value), name, name_length);
 }
 
 static int check_header(const char *line)
 {
     if (std::strlen(line) > static_cast<std::size_t>(markup_header_max)) {
-        syntax_error("Keyword Too Long");
+        syntax_error("Keyword Too Long", hint_cause::header_name_long, std::strcspn(line + 1, "\n"));
         return -1;
     }
     // A record with an empty name would end the topic index and hide every
     // later topic, so such a header is refused here.
     if (line[1] == '\n' || line[1] == '\0' || markup_is_space(static_cast<unsigned char>(line[1]))) {
-        syntax_error("Missing Topic Name");
+        syntax_error("Missing Topic Name", hint_cause::header_no_name);
         return -1;
     }
     std::size_t length = std::strcspn(line + 1, "\n");
@@ -81,9 +86,11 @@ int check_line(const char *line)
         static_cast<const char *>(std::memchr(line, markup_line_feed, static_cast<std::size_t>(end - line)));
     int count = counted(line, line_feed ? line_feed : end);
 
-    bool characters_faulty = checker.unicode && unicode_check_characters(
-                                                    line, static_cast<std::size_t>(end - line),
-                                                    [](void *, const char *text) { syntax_error(text); }, nullptr);
+    bool characters_faulty =
+        checker.unicode &&
+        unicode_check_characters(
+            line, static_cast<std::size_t>(end - line),
+            [](void *, const char *text) { syntax_error(text, hint_cause::unicode_character); }, nullptr);
     if (line[0] == markup_header)
         return check_header(line) < 0 || characters_faulty ? -1 : 1;
 
@@ -94,14 +101,18 @@ int check_line(const char *line)
         // The first quote anywhere after the tilde opens the link's shown
         // text, even one beyond the closing tilde (format/link_scan.h).
         link_marks<char> link = link_scan(scan, end);
+        // A plain link's name when a quote after its closing tilde opens its shown text.
+        const char *plain_name = link.quote_after_plain_link() ? link.keyword : nullptr;
+        std::size_t plain_length = plain_name ? static_cast<std::size_t>(link.plain_tilde - link.keyword) : 0;
         if (link.tilde) {
             --count;
             if (!link.plain_tilde) {
-                syntax_error("No Ending '~' In Keyword");
+                syntax_error("No Ending '~' In Keyword", hint_cause::tilde_alone);
                 fault = true;
             }
             if (link.keyword_mark - link.keyword > markup_keyword_max) {
-                syntax_error("Keyword Too Long");
+                syntax_error("Keyword Too Long", fault ? hint_cause::keyword_after_tilde : hint_cause::keyword_long,
+                             static_cast<std::size_t>(link.keyword_mark - link.keyword));
                 fault = true;
             }
             if (!fault) {
@@ -110,7 +121,7 @@ int check_line(const char *line)
                     // A blank before the opening quote is let through, so that
                     // ~KEY "text"~ passes; one before a letter or digit is not.
                     if (markup_is_space(c) && (!link.quote || markup_is_alnum(static_cast<unsigned char>(k[1])))) {
-                        syntax_error("No Spaces Allowed In Keyword");
+                        syntax_error("No Spaces Allowed In Keyword", hint_cause::keyword_space);
                         fault = true;
                         break;
                     }
@@ -124,12 +135,16 @@ int check_line(const char *line)
                 const char *shown = link.quote + 1;
                 if (!link.closing_quote) {
                     if (shown < end && (*shown == markup_link || *shown == ' '))
-                        syntax_error("No Begining '\"' In String Constant");
+                        syntax_error("No Begining '\"' In String Constant", hint_cause::quote_no_opening, 0, plain_name,
+                                     plain_length);
                     else
-                        syntax_error("No Ending '\"' In String Constant");
+                        syntax_error("No Ending '\"' In String Constant", hint_cause::quote_no_closing, 0, plain_name,
+                                     plain_length);
                     fault = true;
                 } else if (counted(shown, link.closing_quote) > markup_shown_text_max) {
-                    syntax_error("String Constant Too Long");
+                    syntax_error("String Constant Too Long", hint_cause::shown_long,
+                                 static_cast<std::size_t>(counted(shown, link.closing_quote)), plain_name,
+                                 plain_length);
                     fault = true;
                 } else {
                     // What stands between the closing quote and the closing tilde is not counted.
@@ -140,7 +155,8 @@ int check_line(const char *line)
                     } else if (!fault) {
                         // A plain link followed by a quotation: the link never
                         // ends, and the viewer cannot show the line.
-                        syntax_error("No Ending '~' In Keyword");
+                        syntax_error("No Ending '~' In Keyword", hint_cause::quote_after_plain, 0, plain_name,
+                                     plain_length);
                         fault = true;
                     }
                     --count;
@@ -153,6 +169,7 @@ int check_line(const char *line)
         if (last_step && count > markup_counted_max) {
             std::printf("Line Length Error:  %02u Chars    Line #%-4u   Topic '%s'\r\n", static_cast<unsigned>(count),
                         static_cast<unsigned>(checker.line_number), checker.current_topic);
+            hint_fault(checker.line_number, hint_cause::line_long, static_cast<uint32_t>(count));
             fault = true;
         }
         if (fault)

@@ -6,6 +6,7 @@
 // warnings go to standard error only.
 #include "compiler/checker.h"
 #include "compiler/driver.h"
+#include "compiler/hints.h"
 #include "compiler/output.h"
 #include "compiler/source.h"
 #include "compiler/source_options.h"
@@ -54,13 +55,15 @@ static const char usage_text[] =
     "\n"
     "  -q, --quiet       no title box and no progress line\n"
     "      --strict      a warning fails the build as a fault does (status 1)\n"
-    "      --topics FILE warn about each topic named in FILE (one a line)\n"
-    "                    that SOURCE does not define\n"
+    "      --topics FILE FILE names the topics the program shows, one a line:\n"
+    "                    warn about each one SOURCE does not define, and\n"
+    "                    about each topic nothing reaches\n"
     "%s"
     "      --help        show this help\n"
     "      --version     show the version\n"
     "\n"
-    "Faults and progress go to standard output; warnings to standard error.\n"
+    "Faults and progress go to standard output; notes on the faults, warnings\n"
+    "and a summary to standard error.\n"
     "Exit status: 0 built, 1 faults or a fatal condition, 2 a wrong option.\n";
 
 struct command_line {
@@ -188,9 +191,12 @@ int main(int argc, char **argv)
     if (options.host_topics)
         std::fclose(options.host_topics);
     if (status == build_failed)
-        return 1;
+        return 1; // the fatal message said what stopped the build
     std::fputs("\nEnd Build...\n", stdout);
     if (std::fflush(stdout) != 0)
         return 1;
+    // The summary after everything else; quiet leaves it out of a build with nothing to say.
+    if (!line.quiet || hint_anything_to_say())
+        hint_summary(stderr, source_name, help_name, status == build_done);
     return status == build_done ? 0 : 1;
 }

@@ -90,8 +90,8 @@ void source_close(source_file *source);
 bool source_reopen(source_file *copy, const source_file *original);
 // The length of the line at the reading position, its line feed included,
 // when the buffer holds it whole, it has at most most characters before its
-// line feed, does not begin with '.' and holds no tilde and no zero byte:
-// a line that needs no closer look. 0 for any other line (or none), and
+// line feed, does not begin with '.' and holds no tilde, no tab and no zero
+// byte: a line that needs no closer look. 0 for any other line (or none), and
 // for every line of a Unicode source (each character is checked).
 inline std::size_t source_plain_line(const source_file *source, std::size_t most)
 {

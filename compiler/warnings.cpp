@@ -1,5 +1,6 @@
 #include "compiler/warnings.h"
 
+#include "compiler/hints.h"
 #include "compiler/unicode_check.h"
 
 #include "format/link_scan.h"
@@ -19,6 +20,14 @@ namespace qs {
 
 namespace {
 
+// A named topic and the names its links lead to, for the topics nothing reaches.
+struct topic_node {
+    std::string name; // upper case
+    uint32_t line;    // its header line
+    bool words;       // its header line holds words after the name
+    std::vector<std::string> links;
+};
+
 enum warning_kind : uint8_t {
     link_undefined, // a link whose keyword no topic has (kept while the source is read)
     link_empty,
@@ -32,8 +41,10 @@ enum warning_kind : uint8_t {
     line_too_long, // value: the line's characters
     zero_byte,
     no_index,
-    no_cp437,       // value: the code point stored as '?'
-    width_disputed, // value: the variation selector, joiner or skin tone
+    no_cp437,        // value: the code point stored as '?'
+    width_disputed,  // value: the variation selector, joiner or skin tone
+    tab,             // a tab in a stored line
+    topic_unreached, // value: 1 when its header line holds words after the name
 };
 
 // A name as the viewer keeps a link's keyword: at most 19 characters, one
@@ -74,11 +85,24 @@ struct warn_state {
     bool unicode = false;         // lengths in columns (warn_set_unicode)
     bool disputed_warned = false; // the stored line being read has its width warning
 
+    bool tab_warned = false; // the stored line being read gave its tab warning
+
     std::unordered_map<std::string, uint32_t> topics; // upper-case name: line of its first header
     std::vector<warning> warnings;
+
+    // With links followed (warn_follow_links): each named topic in source
+    // order, and the topic each name shows (the last of that name).
+    std::vector<topic_node> nodes;
+    std::unordered_map<std::string, std::size_t> shown; // upper-case name: index in nodes
+
+    // The names undefined links probably meant, each looked up once, and the
+    // comparisons of names left for more (compiler/hints.h).
+    std::unordered_map<std::string, std::string> meant;
+    std::size_t comparisons_left = 1000000;
 };
 
 warn_state state;
+bool follow_links = false; // kept across warn_reset
 
 } // namespace
 
@@ -95,6 +119,8 @@ void warn_set_unicode(bool unicode)
     state.unicode = unicode;
     state.cut.unicode = unicode;
 }
+
+void warn_follow_links(bool on) { follow_links = on; }
 
 static std::string upper_name(const char *name, std::size_t length)
 {
@@ -134,6 +160,8 @@ static void read_links(const char *line, std::size_t length, uint32_t line_numbe
         if (link.state != link_state::complete)
             return; // no link, or the viewer draws the rest as it stands
         std::size_t keyword_length = static_cast<std::size_t>(link.keyword_end - link.keyword);
+        if (follow_links && !state.nodes.empty() && keyword_length > 0)
+            state.nodes.back().links.push_back(upper_name(link.keyword, keyword_length));
         if (link.quote_after_plain_link()) {
             add_warning(line_number, plain_link_quote, link.keyword,
                         static_cast<std::size_t>(link.plain_tilde - link.keyword), 0);
@@ -156,6 +184,7 @@ static void end_stored_line()
         read_links(state.head, state.head_length, state.line_first);
     }
     state.in_line = false;
+    state.tab_warned = false;
     state.head_length = 0;
     state.head_columns = 0;
     state.line_length = 0;
@@ -188,6 +217,10 @@ static void add_text(const char *bytes, std::size_t length)
     if (!state.zero_warned && std::memchr(bytes, '\0', characters)) {
         add_warning(state.line, zero_byte, state.topic, std::strlen(state.topic), 0);
         state.zero_warned = true;
+    }
+    if (!state.tab_warned && std::memchr(bytes, '\t', characters)) {
+        add_warning(state.line, tab, nullptr, 0, 0);
+        state.tab_warned = true;
     }
     std::size_t room;
     if (state.unicode) {
@@ -225,7 +258,7 @@ static void end_topic()
         add_warning(state.topic_line, too_many_bytes, state.topic, name_length, state.bytes);
 }
 
-static void begin_topic(bool named, const char *name, std::size_t name_length, uint32_t line)
+static void begin_topic(bool named, const char *name, std::size_t name_length, uint32_t line, bool words = false)
 {
     end_topic();
     state.named = named;
@@ -240,6 +273,10 @@ static void begin_topic(bool named, const char *name, std::size_t name_length, u
     auto [first, added] = state.topics.emplace(upper_name(name, name_length), line);
     if (!added)
         add_warning(line, name_again, name, name_length, first->second);
+    if (follow_links) {
+        state.shown[first->first] = state.nodes.size();
+        state.nodes.push_back({first->first, line, words, {}});
+    }
 }
 
 // A topic begins (cut_event::topic): a header line that filled the compile
@@ -251,7 +288,11 @@ static void topic_begins()
         begin_topic(false, "", 0, state.line);
         return;
     }
-    begin_topic(true, cut.header, name_span(cut.header, cut.header_length), state.header_line);
+    std::size_t name_length = name_span(cut.header, cut.header_length);
+    bool words = false;
+    for (std::size_t i = name_length; i < cut.header_length && !words; ++i)
+        words = !markup_is_space(static_cast<unsigned char>(cut.header[i]));
+    begin_topic(true, cut.header, name_length, state.header_line, words);
     if (cut_header_cut_short(&cut))
         add_warning(state.header_line, header_too_long, state.topic, std::strlen(state.topic), 0);
 }
@@ -351,11 +392,46 @@ static std::string quoted(const warning &w)
     return text;
 }
 
+// The defined name a link to an undefined one probably meant: "" when none
+// is close. Of names as close, the one defined first. Each word is looked
+// up once; a source with thousands of topics and of undefined names gets
+// suggestions for as many names as a bounded number of comparisons allows,
+// so that the warnings never take long.
+static std::string meant_name(const warning &w)
+{
+    std::unordered_map<std::string, std::string> &known = state.meant;
+    std::size_t &comparisons_left = state.comparisons_left;
+    std::string word = upper_name(w.name, w.name_length), best;
+    if (auto found = known.find(word); found != known.end())
+        return found->second;
+    if (comparisons_left < state.topics.size())
+        return "";
+    comparisons_left -= state.topics.size();
+    int best_distance = 0;
+    uint32_t best_line = 0;
+    for (const auto &[name, line] : state.topics) {
+        int distance;
+        if (!hint_names_close(word, name, &distance))
+            continue;
+        if (best.empty() || distance < best_distance || (distance == best_distance && line < best_line)) {
+            best = name;
+            best_distance = distance;
+            best_line = line;
+        }
+    }
+    known.emplace(word, best);
+    return best;
+}
+
 static std::string warning_text(const warning &w, const char *missing_topic)
 {
     switch (w.kind) {
-    case link_undefined:
-        return "link to " + quoted(w) + ", a topic the source does not define" + missing_topic;
+    case link_undefined: {
+        std::string text = "link to " + quoted(w) + ", a topic the source does not define" + missing_topic;
+        if (std::string meant = meant_name(w); !meant.empty())
+            text += "; did you mean '" + meant + "'?";
+        return text;
+    }
     case link_empty:
         return std::string("empty link: it names no topic") + missing_topic;
     case plain_link_quote:
@@ -402,16 +478,21 @@ static std::string warning_text(const warning &w, const char *missing_topic)
                                                                               : " (emoji skin tone)") +
                ": terminals disagree on the width of the sequence it is part of";
     }
+    case tab:
+        return "tab: the viewer shows it as the character \xE2\x97\x8B (code page 437's 9), not as blanks";
+    case topic_unreached:
+        return "topic " + quoted(w) + " is reached from no link, nor from INDEX, _DEFAULT or the host's topics" +
+               (w.value ? ": a text line that begins with '.' begins a topic (words after the name are a comment)"
+                        : "");
     }
     return "";
 }
 
 void warn_unmapped(uint32_t line, uint32_t code_point) { add_warning(line, no_cp437, nullptr, 0, code_point); }
 
-// The warnings about the names of host_topics that the source lacks, one a
-// line, appended to text. False when host_topics cannot be read.
-static bool host_topic_warnings(std::string *text, const char *source_name, std::FILE *host_topics,
-                                const char *host_topics_name, const char *missing_topic)
+// The names of host_topics, one a line (blank lines and lines that begin
+// with '#' left out), with their lines. False when it cannot be read.
+static bool read_host_topics(std::FILE *host_topics, std::vector<std::pair<std::string, uint32_t>> *names)
 {
     std::string name;
     uint32_t line = 0;
@@ -425,21 +506,53 @@ static bool host_topic_warnings(std::string *text, const char *source_name, std:
             break;
         ++line;
         std::size_t first = name.find_first_not_of(" \t\r\v\f");
-        if (first != std::string::npos) {
-            name = name.substr(first, name.find_last_not_of(" \t\r\v\f") - first + 1);
-            if (!defined(name.data(), name.size()))
-                *text += std::string(host_topics_name) + ":" + std::to_string(line) + ": warning: topic '" + name +
-                         "' is not defined in " + source_name + missing_topic + "\n";
-        }
+        if (first != std::string::npos && name[first] != '#')
+            names->emplace_back(name.substr(first, name.find_last_not_of(" \t\r\v\f") - first + 1), line);
         name.clear();
     }
     return !std::ferror(host_topics);
 }
 
-int warn_report(std::FILE *out, const char *source_name, std::FILE *host_topics, const char *host_topics_name)
+// The topics that neither INDEX, _DEFAULT, the host's names nor the links
+// from any of them reach, as warnings at their header lines.
+static void unreached_topics(const std::vector<std::pair<std::string, uint32_t>> &host_names)
+{
+    std::vector<bool> reached(state.nodes.size(), false);
+    std::vector<std::size_t> work;
+    auto reach = [&](const std::string &upper) {
+        auto found = state.shown.find(upper);
+        if (found != state.shown.end() && !reached[found->second]) {
+            reached[found->second] = true;
+            work.push_back(found->second);
+        }
+    };
+    reach(markup_index_topic);
+    reach(markup_default_topic);
+    for (const auto &host : host_names)
+        reach(upper_name(host.first.data(), host.first.size()));
+    while (!work.empty()) {
+        std::size_t node = work.back();
+        work.pop_back();
+        for (const std::string &link : state.nodes[node].links)
+            reach(link);
+    }
+    for (std::size_t i = 0; i < state.nodes.size(); ++i) {
+        const topic_node &node = state.nodes[i];
+        // A topic that a later one of its name hides is warned about as defined again.
+        if (!reached[i] && state.shown[node.name] == i)
+            add_warning(node.line, topic_unreached, node.name.data(), node.name.size(), node.words ? 1 : 0);
+    }
+}
+
+bool warn_collect(const char *source_name, std::FILE *host_topics, const char *host_topics_name,
+                  std::vector<diagnostic> *out)
 {
     end_source();
     std::vector<warning> &warnings = state.warnings;
+    // Read first, so that a file that cannot be read leaves nothing half collected.
+    std::vector<std::pair<std::string, uint32_t>> host_names;
+    if (host_topics && !read_host_topics(host_topics, &host_names))
+        return false;
     // Links to names that a later header defined are not warnings.
     warnings.erase(
         std::remove_if(warnings.begin(), warnings.end(),
@@ -447,27 +560,35 @@ int warn_report(std::FILE *out, const char *source_name, std::FILE *host_topics,
         warnings.end());
     if (!defined(markup_index_topic, std::strlen(markup_index_topic)))
         add_warning(0, no_index, nullptr, 0, 0);
+    if (host_topics && follow_links)
+        unreached_topics(host_names);
     // Warnings about the whole source come after those with a line.
     std::stable_sort(warnings.begin(), warnings.end(), [](const warning &a, const warning &b) {
         return (a.line ? a.line : UINT32_MAX) < (b.line ? b.line : UINT32_MAX);
     });
     const char *missing_topic =
         defined(markup_default_topic, std::strlen(markup_default_topic)) ? ": the reader gets _DEFAULT" : "";
-    // Read first, so that a file that cannot be read leaves nothing half printed.
-    std::string host_text;
-    if (host_topics && !host_topic_warnings(&host_text, source_name, host_topics, host_topics_name, missing_topic))
-        return -1;
     for (const warning &w : warnings) {
-        if (w.line)
-            std::fprintf(out, "%s:%u: warning: %s\n", source_name, static_cast<unsigned>(w.line),
-                         warning_text(w, missing_topic).c_str());
-        else
-            std::fprintf(out, "%s: warning: %s\n", source_name, warning_text(w, missing_topic).c_str());
+        std::string where = w.line ? std::string(source_name) + ":" + std::to_string(w.line) : source_name;
+        out->push_back(
+            {w.line ? w.line : diagnostic_whole_source, where + ": warning: " + warning_text(w, missing_topic) + "\n"});
     }
-    int count = static_cast<int>(warnings.size());
-    count += static_cast<int>(std::count(host_text.begin(), host_text.end(), '\n'));
-    std::fputs(host_text.c_str(), out);
-    return count;
+    for (const auto &[name, line] : host_names)
+        if (!defined(name.data(), name.size()))
+            out->push_back({diagnostic_other_file, std::string(host_topics_name) + ":" + std::to_string(line) +
+                                                       ": warning: topic '" + name + "' is not defined in " +
+                                                       source_name + missing_topic + "\n"});
+    return true;
+}
+
+int warn_report(std::FILE *out, const char *source_name, std::FILE *host_topics, const char *host_topics_name)
+{
+    std::vector<diagnostic> warnings;
+    if (!warn_collect(source_name, host_topics, host_topics_name, &warnings))
+        return -1;
+    for (const diagnostic &d : warnings)
+        std::fputs(d.text.c_str(), out);
+    return static_cast<int>(warnings.size());
 }
 
 } // namespace qs

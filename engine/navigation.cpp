@@ -9,6 +9,7 @@
 #include "engine/help.h"
 #include "engine/history.h"
 #include "engine/key_bar.h"
+#include "engine/key_list.h"
 #include "engine/page.h"
 #include "engine/reader.h"
 #include "engine/search.h"
@@ -409,6 +410,15 @@ static void run(display *d)
         case 'g':
             if (!go_to_prompt(d))
                 return;
+            break;
+        case '?':
+        case input_f1: // the key bar shows Alt/F1, which a reader may take for F1
+            key_list_show();
+            if (!page_back(d))
+                return;
+            break;
+        case input_ctrl_l:
+            con_repaint();
             break;
         default:
             help_beep();

@@ -307,6 +307,17 @@ bool help_draw_page(const uint8_t *text, int page)
     return !pages.zones_lost;
 }
 
+// The colours of a search match: black on cyan, or on the first of green,
+// brown and red that is neither the window's background nor the selected
+// link's, so that the reader tells the match from the link Enter follows.
+static int match_attribute(const display_colors &c)
+{
+    for (int background : {3, 2, 6, 4})
+        if (background != (c.window_bg & 7) && background != (c.select_bg & 7))
+            return display_attribute(background, background == 4 ? 15 : 0);
+    return display_attribute(c.select_bg, c.select_fg); // not reached: four backgrounds, two taken at most
+}
+
 void help_mark_text(int line, int column, int length)
 {
     help_mark_clear();
@@ -324,7 +335,7 @@ void help_mark_text(int line, int column, int length)
         int screen_row = display_text_window.top + row - 1;
         uint8_t *cell = screen + 2 * ((screen_row - 1) * con_columns + screen_column - 1);
         pages.marked[pages.marked_count++] = {cell, cell[1]};
-        cell[1] = static_cast<uint8_t>(display_attribute(c.select_bg, c.select_fg));
+        cell[1] = static_cast<uint8_t>(match_attribute(c));
     }
 }
 

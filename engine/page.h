@@ -46,7 +46,8 @@ bool help_page_zones(int page);
 int help_footer_key(const char *label);
 
 // Draws length characters of line (0-based on the page on screen) from
-// column (0-based, as drawn) in the selection colours, clearing any earlier
+// column (0-based, as drawn) in the colours of a search match (not the
+// selected link's), clearing any earlier
 // mark; cells beyond the text window are left alone.
 void help_mark_text(int line, int column, int length);
 // Puts back the colours of the marked characters; nothing when none is marked.

@@ -53,7 +53,7 @@ std::size_t plain_line(const unsigned char *line, std::size_t available, std::si
     for (std::size_t i = 0; i < limit; ++i) {
         if (line[i] == markup_line_feed)
             return i + 1;
-        if (line[i] == markup_link || line[i] == 0)
+        if (line[i] == markup_link || line[i] == 0 || line[i] == '\t')
             return 0;
     }
     return 0;
@@ -125,13 +125,13 @@ std::size_t plain_line(const unsigned char *line, std::size_t available, std::si
 {
     std::size_t limit = std::min(available, most + 1);
     const __m128i line_feeds = _mm_set1_epi8(markup_line_feed), tildes = _mm_set1_epi8(markup_link),
-                  zeros = _mm_setzero_si128();
+                  zeros = _mm_setzero_si128(), tabs = _mm_set1_epi8('\t');
     std::size_t i = 0;
     // Sixteen bytes at a time, never past the bytes there.
     for (; i < limit && i + 16 <= available; i += 16) {
         __m128i here = load(line + i);
         unsigned ends = mask_of(here, line_feeds);
-        unsigned marks = mask_of(here, tildes) | mask_of(here, zeros);
+        unsigned marks = mask_of(here, tildes) | mask_of(here, zeros) | mask_of(here, tabs);
         if (ends != 0) {
             unsigned end = static_cast<unsigned>(__builtin_ctz(ends));
             std::size_t length = i + end + 1;

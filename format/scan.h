@@ -44,7 +44,8 @@ inline std::size_t scan_header_break(const unsigned char *bytes, std::size_t n)
 
 // The length of the line at line, its line feed included, when its line
 // feed is among the available bytes there, it has at most most characters
-// before its line feed and holds no tilde and no zero byte before it; 0 for
+// before its line feed and holds no tilde, no zero byte and no tab before it
+// (a tab is warned about); 0 for
 // any other line (or none). Nothing past the available bytes is read.
 inline std::size_t scan_plain_line(const unsigned char *line, std::size_t available, std::size_t most)
 {

@@ -464,6 +464,13 @@ void con_flush()
     draw();
 }
 
+void con_repaint()
+{
+    ensure_started();
+    if (con.backend->repaint && serve([] { con.backend->repaint(); }))
+        draw();
+}
+
 // ---- Keys, time, sound: every wait shows the screen first ----
 
 // A failed device gives Esc, no key waiting, and no wait: every loop that

@@ -110,6 +110,9 @@ void con_save_rect(int left, int top, int right, int bottom, uint8_t *buffer);
 void con_restore_rect(int left, int top, int right, int bottom, const uint8_t *buffer);
 // Draws what changed (the terminal backend draws only when the program waits).
 void con_flush();
+// Draws the whole screen anew, as if the terminal showed nothing of it (after
+// another program wrote over it).
+void con_repaint();
 
 // ---- Keys, time, sound ----
 // Waits for a key; no echo. A key with an extended code gives 0, then its scan

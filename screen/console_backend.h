@@ -86,6 +86,10 @@ struct con_backend {
     // key_waiting false, wait_input and delay return at once, and nothing is
     // drawn.
     bool (*failed)();
+    // What the device shows is no longer to be trusted (the user asks for
+    // the screen anew): the next draw sends every cell. nullptr for a
+    // backend with nothing to show.
+    void (*repaint)();
 };
 
 } // namespace qs
@@ -97,4 +101,4 @@ struct con_backend {
     .start = start, .end = end, .draw = draw, .key_waiting = key_waiting, .read_key = read_key,                        \
     .wait_input = wait_input, .delay = delay, .bell = bell, .tone_on = tone_on, .tone_off = tone_off,                  \
     .video_mode = video_mode, .mouse_reset = mouse_reset, .mouse_pointer = mouse_pointer, .mouse_read = mouse_read,    \
-    .size = size, .abandon = abandon, .failed = failed
+    .size = size, .abandon = abandon, .failed = failed, .repaint = repaint

@@ -29,6 +29,7 @@ struct headless_state {
     uint16_t mouse_x = 0, mouse_y = 0;
     int bells = 0;
     int tones = 0;
+    int repaints = 0;
     unsigned long clock = 0;
     int columns = con_columns, rows = con_rows;
     bool hung_up = false; // a scripted hang-up was reached
@@ -162,6 +163,8 @@ static void abandon() {}
 
 static bool failed() { return headless.hung_up; }
 
+static void repaint() { ++headless.repaints; }
+
 const con_backend con_headless_backend = {.terminal = false, QS_CON_BACKEND_FUNCTIONS};
 
 // ---- Scripting and inspection ----
@@ -212,6 +215,7 @@ void con_headless_size(int columns, int rows)
 bool con_headless_pointer_shown() { return headless.pointer_shown; }
 int con_headless_bell_count() { return headless.bells; }
 int con_headless_tone_count() { return headless.tones; }
+int con_headless_repaint_count() { return headless.repaints; }
 unsigned long con_headless_clock() { return headless.clock; }
 std::size_t con_headless_pending() { return headless.script.size(); }
 

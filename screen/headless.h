@@ -35,6 +35,7 @@ void con_headless_size(int width, int height);
 bool con_headless_pointer_shown();
 int con_headless_bell_count();
 int con_headless_tone_count();
+int con_headless_repaint_count();   // times the screen was asked for anew (con_repaint)
 unsigned long con_headless_clock(); // virtual milliseconds passed in delays
 std::size_t con_headless_pending(); // scripted events not yet consumed
 

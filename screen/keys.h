@@ -15,7 +15,9 @@ enum : int {
     input_enter = 13,
     input_esc = 27,
     input_space = 32,
+    input_ctrl_l = 12,
     input_shift_tab = 143, // an extended key: its scan code + 128
+    input_f1 = 187,
     input_f3 = 189,
     input_home = 199,
     input_up = 200,

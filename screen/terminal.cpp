@@ -711,6 +711,10 @@ static void end()
 
 static bool failed() { return term.open && term.hung_up; }
 
+// The next draw clears the terminal and sends every cell (a guest's host
+// cells around the screen too).
+static void repaint() { redraw_wanted = 1; }
+
 void term_tty_write(const std::string &bytes)
 {
     if (term.open && taken)

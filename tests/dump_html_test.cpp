@@ -259,6 +259,7 @@ TEST_F(DumpHtml, GuidePagesShowWhatPrintShowsAndEveryLinkResolves)
         EXPECT_FALSE(pages.count(html_no_help_name)) << "the guide has _DEFAULT";
         std::istringstream lines(list.output);
         std::string name;
+        std::getline(lines, name); // the header row
         std::size_t topics = 0, size;
         int text_lines, page_count;
         std::string offset;

@@ -2,7 +2,7 @@
 // opening and closing, driven by scripted keys and clicks. The screen is read
 // back cell by cell, with its attributes, whenever the display beeps: the
 // test's beep callback takes a snapshot, and a key that the display refuses
-// ('?') asks for one between two actions.
+// (Ctrl-B) asks for one between two actions.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -61,7 +61,7 @@ void record_beep()
     }
 }
 
-void snap() { key('?'); }
+void snap() { key(2); } // Ctrl-B
 void down() { extended(0x50); }
 void up() { extended(0x48); }
 void left() { extended(0x4B); }
@@ -1073,4 +1073,35 @@ TEST_F(EngineTest, ZoneWithoutMemoryEndsTheDisplayWithItsMessage)
     EXPECT_GE(con_headless_clock() - clock, 1000u) << "Memory Allocation Error";
     EXPECT_TRUE(state_now() == before);
     EXPECT_EQ(win_top(), nullptr);
+}
+
+// '?' and F1 list the keys over the page, Esc (or q) closes the list and the
+// page is as before; Ctrl-L asks the console for the whole screen anew.
+TEST_F(EngineTest, KeyListOpensOverThePageAndCtrlLRepaints)
+{
+    open({{"INDEX", "See ~A~ here.\n"}, {"A", "a\n"}});
+    int repaints = con_headless_repaint_count();
+    snap();
+    key('?');
+    snap(); // refused inside the list: it stays open
+    esc();
+    snap();
+    extended(0x3B); // F1
+    key('q');
+    snap();
+    key(12); // Ctrl-L
+    snap();
+    esc();
+    EXPECT_EQ(show("INDEX"), 0u);
+    ASSERT_EQ(rec.shots.size(), 5u);
+    const std::vector<uint8_t> &page = rec.shots[0].cells, &list = rec.shots[1].cells;
+    std::string rows;
+    for (int row = 6; row <= 20; ++row)
+        rows += text_at(list, 13, row, 54) + "\n";
+    for (const char *shown : {"Keys", "search for a word", "PgUp PgDn Space", "Ctrl-L", "? F1", "Esc closes"})
+        EXPECT_NE(rows.find(shown), std::string::npos) << shown << "\n" << rows;
+    EXPECT_EQ(rec.shots[1].current_link, "A") << "the page's selection stays";
+    for (int shot : {2, 3, 4})
+        EXPECT_TRUE(rec.shots[shot].cells == page) << "shot " << shot;
+    EXPECT_EQ(con_headless_repaint_count(), repaints + 1);
 }

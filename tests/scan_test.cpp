@@ -34,7 +34,7 @@ std::size_t reference_plain_line(const unsigned char *line, std::size_t availabl
     for (std::size_t i = 0; i < available && i <= most; ++i) {
         if (line[i] == '\n')
             return i + 1;
-        if (line[i] == '~' || line[i] == 0)
+        if (line[i] == '~' || line[i] == 0 || line[i] == '\t')
             return 0;
     }
     return 0;
@@ -149,8 +149,8 @@ void expect_all_agree(const std::string &text, const std::string &label)
 // and ends the buffer.
 TEST(Scanners, EverySpecialByteAtEveryPositionAndLength)
 {
-    const std::string marks[] = {"\n",   ".",     "\n.",  "~",  std::string(1, '\0'), "\r", "\x80", "\xFF",
-                                 "\r\n", "\n\r.", "\n\n", ".\n"};
+    const std::string marks[] = {"\n",    ".",    "\n.", "~", std::string(1, '\0'), "\r", "\x80", "\xFF", "\r\n",
+                                 "\n\r.", "\n\n", ".\n", "\t"};
     for (std::size_t n = 0; n <= 135; n = n == 70 ? 120 : n + 1) {
         expect_all_agree(std::string(n, 'a'), "plain, length " + std::to_string(n));
         for (const std::string &mark : marks)

@@ -3,7 +3,7 @@
 // display cannot show, history; the go-to box with Tab completion and the
 // list of topics; the marked match and the in-memory decoder the search
 // cache uses. The screen is read back whenever the display beeps: a key the
-// display refuses ('?') asks for a snapshot between two actions.
+// display refuses (Ctrl-B) asks for a snapshot between two actions.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -42,7 +42,7 @@ void typed(const char *text)
     con_script_mouse(0, 0, 0);
     con_script_text(text);
 }
-void snap() { key('?'); }
+void snap() { key(2); } // Ctrl-B
 void search_for(const char *text)
 {
     key('/');
@@ -476,15 +476,15 @@ TEST_F(SearchTest, MarkedTextFollowsLinesThatWrapAndComesBackUnmarked)
     help_mark_text(1, 64, 4); // the second line's columns 65 to 68 run onto the next row
     std::vector<uint8_t> marked(con_screen_memory(), con_screen_memory() + con_screen_bytes);
     for (int column : {71, 72})
-        EXPECT_EQ(attr_at(marked, column, 6), 0x5E);
+        EXPECT_EQ(attr_at(marked, column, 6), 0x30);
     for (int column : {7, 8})
-        EXPECT_EQ(attr_at(marked, column, 7), 0x5E);
+        EXPECT_EQ(attr_at(marked, column, 7), 0x30);
     EXPECT_EQ(attr_at(marked, 9, 7), attr_at(before, 9, 7));
     help_mark_text(2, 0, 4); // "last", below the wrapped row; the earlier mark goes
     marked.assign(con_screen_memory(), con_screen_memory() + con_screen_bytes);
     EXPECT_EQ(attr_at(marked, 71, 6), attr_at(before, 71, 6));
     EXPECT_EQ(text_at(marked, 7, 8, 4), "last");
-    EXPECT_EQ(attr_at(marked, 10, 8), 0x5E);
+    EXPECT_EQ(attr_at(marked, 10, 8), 0x30);
     help_mark_clear();
     EXPECT_TRUE(std::memcmp(con_screen_memory(), before.data(), before.size()) == 0);
     help_mark_clear(); // nothing marked: nothing changes

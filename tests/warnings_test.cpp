@@ -3,6 +3,7 @@
 // options, statuses and what -q and --strict leave alone.
 #include "compiler/checker.h"
 #include "compiler/driver_internal.h"
+#include "compiler/hints.h"
 #include "compiler/source.h"
 #include "compiler/warnings.h"
 #include "program_runner.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace qs;
 namespace fs = std::filesystem;
@@ -193,20 +195,29 @@ TEST_F(Warnings, ProgramOptionsAndStatuses)
     const std::string warning = "warned.src:2: warning: link to 'NOPE', a topic the source does not define\n";
     const std::string built = "Building... h.hlp\nProcessing... 2\r\n\nEnd Build...\n";
     const std::string quiet = "Building... h.hlp\n\nEnd Build...\n";
+    const std::string written = "warned.src: 0 faults, 1 warning; h.hlp written\n";
+    const std::string not_written = "warned.src: 0 faults, 1 warning; h.hlp not written\n";
+    write_file(dir / "clean.src", ".INDEX\n~B~\n.B\nx\n");
     const struct {
         std::string arguments;
         program_result expected;
         bool help_file; // h.hlp was written
     } cases[] = {
         // Warnings change nothing on standard output, the help file or the status.
-        {"warned.src h.hlp", {built, warning, 0}, true},
-        {"warned.src h.hlp ignored", {built, warning, 0}, true},
-        {"-q warned.src h.hlp", {quiet, warning, 0}, true},
+        {"warned.src h.hlp", {built, warning + written, 0}, true},
+        {"warned.src h.hlp ignored", {built, warning + written, 0}, true},
+        {"-q warned.src h.hlp", {quiet, warning + written, 0}, true},
         {"warned.src --quiet h.hlp --topics topics",
-         {quiet, warning + "topics:2: warning: topic 'C' is not defined in warned.src\n", 0},
+         {quiet,
+          warning + "topics:2: warning: topic 'C' is not defined in warned.src\n" +
+              "warned.src: 0 faults, 2 warnings; h.hlp written\n",
+          0},
          true},
-        {"--strict warned.src h.hlp", {"Building... h.hlp\n\nEnd Build...\n", warning, 1}, false},
-        {"-q --strict -- warned.src h.hlp", {quiet, warning, 1}, false},
+        {"--strict warned.src h.hlp", {"Building... h.hlp\n\nEnd Build...\n", warning + not_written, 1}, false},
+        {"-q --strict -- warned.src h.hlp", {quiet, warning + not_written, 1}, false},
+        // A clean build: the summary alone, which quiet leaves out.
+        {"clean.src h.hlp", {built, "clean.src: 0 faults, 0 warnings; h.hlp written\n", 0}, true},
+        {"-q clean.src h.hlp", {quiet, "", 0}, true},
         {"--topics=missing warned.src h.hlp", {"", "qsmake: missing: No such file or directory\n", 1}, false},
         {"", {"USAGE: QSMAKE <INFILE> <OUTFILE>\n", "", 1}, false},
         {"warned.src", {"USAGE: QSMAKE <INFILE> <OUTFILE>\n", "", 1}, false},
@@ -231,5 +242,164 @@ TEST_F(Warnings, ProgramOptionsAndStatuses)
         EXPECT_EQ(r.status, 2) << wrong;
         EXPECT_EQ(r.out, "") << wrong;
         EXPECT_NE(r.err.find(help.out), std::string::npos) << wrong << r.err;
+    }
+}
+
+// ------------------------------------------------- the mistakes a newcomer makes
+
+// Each mistake keeps its fixed messages on standard output and gets its note
+// or warning on standard error, at the line an editor shows.
+TEST_F(Warnings, SourceMistakesGiveNotesAtTheEditorsLine)
+{
+    const std::string head = "Building... h.hlp\n";
+    const std::string end = "\nEnd Build...\n";
+    const std::string long_line = std::string(90, 'x') + "\n";
+    const struct {
+        const char *what;
+        std::string source;
+        std::string out;                // standard output, whole
+        std::vector<std::string> notes; // each found on standard error, in this order
+    } cases[] = {
+        {"a tab",
+         ".INDEX\n\tindented\n",
+         head + end,
+         {"s.src:2: warning: tab: the viewer shows it as the character \xE2\x97\x8B"}},
+        {"a tilde in text",
+         ".INDEX\nSettings live in ~/.config here.\n",
+         head + "Syntax Error Line 2     No Ending '~' In Keyword\n" + end,
+         {"s.src:2: note: a '~' always opens or closes a link, and no '~' after this one closes it: a tilde cannot "
+          "stand in text"}},
+        {"a tilde before a long text",
+         ".INDEX\nWait ~5 minutes and try it again, please.\n",
+         head + "Syntax Error Line 2     No Ending '~' In Keyword\nSyntax Error Line 2     Keyword Too Long\n" + end,
+         {"s.src:2: note: a '~' always opens",
+          "s.src:2: note: the text after the lone '~' was read as a link's "
+          "topic name: 36 characters, where a topic name has at most 18"}},
+        {"a plain link, then a quotation",
+         ".INDEX\nSee ~KEYS~ or \"help\" there.\n.KEYS\nx\n",
+         head + "Syntax Error Line 2     No Ending '~' In Keyword\n" + end,
+         {"s.src:2: note: the plain link ~KEYS~ has its closing '~', but the '\"' after it on the line is read as "
+          "the start of its shown text",
+          "write ~KEYS\"KEYS\"~ instead"}},
+        {"a plain link, then one quote",
+         ".INDEX\nSee ~KEYS~, 5\" wide.\n.KEYS\nx\n",
+         head + "Syntax Error Line 2     No Begining '\"' In String Constant\n" + end,
+         {"s.src:2: note: the '\"' after the plain link ~KEYS~ is read as the start of its shown text"}},
+        {"a shown text of 31",
+         ".INDEX\n~INDEX\"" + std::string(31, 's') + "\"~\n",
+         head + "Syntax Error Line 2     String Constant Too Long\n" + end,
+         {"s.src:2: note: a link's shown text has at most 30 characters; this one has 31"}},
+        {"a link's name of 21",
+         ".INDEX\n~" + std::string(21, 'N') + "~\n",
+         head + "Syntax Error Line 2     Keyword Too Long\n" + end,
+         {"s.src:2: note: a link names a topic, and a topic name has at most 18 characters; 21 stand"}},
+        {"a name of 19",
+         ".INDEX\nx\n." + std::string(19, 'N') + "\n",
+         head + "Syntax Error Line 3     Keyword Too Long\n" + end,
+         {"s.src:3: note: a line that begins with '.' begins a topic, and a topic name has at most 18 characters "
+          "(this one has 19)"}},
+        {"a blank in a link's name",
+         ".INDEX\nSee ~TOPIC TWO~.\n",
+         head + "Syntax Error Line 2     No Spaces Allowed In Keyword\n" + end,
+         {"s.src:2: note: a link's topic name holds no blanks"}},
+        {"a line of 66",
+         ".INDEX\n" + std::string(66, 'x') + "\n",
+         head + "Line Length Error:  66 Chars    Line #2      Topic 'INDEX'\r\n" + end,
+         {"s.src:2: note: the viewer shows at most 65 characters of a text line"}},
+        // The faults after a line read in two pieces are numbered one higher
+        // than the editor's lines; the notes and a warning say so.
+        {"faults after a long line",
+         ".INDEX\n" + long_line + "Use ~KEYS.\n",
+         head + "Line Length Error:  79 Chars    Line #2      Topic 'INDEX'\r\n" +
+             "Syntax Error Line 4     No Ending '~' In Keyword\n" + end,
+         {"s.src:2: note: the viewer shows at most 65",
+          "s.src:2: warning: this line of 90 characters is checked as 2 lines of at most 79, so the fault "
+          "messages number the lines after it 1 higher than an editor does",
+          "s.src:3: note: a '~' always opens"}},
+        {"a dangling link",
+         ".INDEX\nSee ~UNOD~ and ~Keybaord~.\n.UNDO\nx\n.KEYBOARD\ny\n",
+         head + end,
+         {"s.src:2: warning: link to 'UNOD', a topic the source does not define; did you mean 'UNDO'?",
+          "s.src:2: warning: link to 'Keybaord', a topic the source does not define; did you mean 'KEYBOARD'?"}},
+    };
+    for (const auto &c : cases) {
+        write_file(dir / "s.src", c.source);
+        program_result r = run_qsmake(dir, "-q s.src h.hlp");
+        EXPECT_EQ(r.out, c.out) << c.what;
+        std::size_t at = 0;
+        for (const std::string &note : c.notes) {
+            std::size_t found = r.err.find(note, at);
+            EXPECT_NE(found, std::string::npos) << c.what << ": " << note << "\n" << r.err;
+            at = found == std::string::npos ? at : found + note.size();
+        }
+        // One note a fault; the summary last.
+        int faults = 0, notes = 0, warnings = 0;
+        for (std::size_t p = 0; p < r.out.size(); p = r.out.find('\n', p) + 1)
+            faults += r.out.compare(p, 13, "Syntax Error ") == 0 || r.out.compare(p, 18, "Line Length Error:") == 0;
+        for (std::size_t p = 0; p < r.err.size(); p = r.err.find('\n', p) + 1) {
+            notes += r.err.find(": note: ", p) < r.err.find('\n', p);
+            warnings += r.err.find(": warning: ", p) < r.err.find('\n', p);
+        }
+        EXPECT_EQ(notes, faults) << c.what << "\n" << r.err;
+        std::string summary = "s.src: " + std::to_string(faults) + (faults == 1 ? " fault, " : " faults, ") +
+                              std::to_string(warnings) + (warnings == 1 ? " warning; " : " warnings; ") + "h.hlp " +
+                              (faults ? "not written\n" : "written\n");
+        EXPECT_TRUE(r.err.size() >= summary.size() &&
+                    r.err.compare(r.err.size() - summary.size(), summary.size(), summary) == 0)
+            << c.what << "\n"
+            << r.err;
+        EXPECT_EQ(r.status, faults ? 1 : 0) << c.what;
+    }
+    // A long line with no fault after it shifts no message: no warning about
+    // it. (79 characters, 65 of them counted: a piece and a line feed alone.)
+    write_file(dir / "s.src", ".INDEX\n~NOPE\n~INDEX~~INDEX~" + std::string(65, 'l') + "\n");
+    EXPECT_EQ(run_qsmake(dir, "-q s.src h.hlp").err.find("checked as"), std::string::npos);
+    // --strict refuses a tab as any warning.
+    write_file(dir / "s.src", ".INDEX\n\tindented\n");
+    EXPECT_EQ(run_qsmake(dir, "-q --strict s.src h.hlp").status, 1);
+}
+
+// With the host's topics named, a topic nothing reaches is a warning, and a
+// text line that begins with '.' is found so; blank and '#' lines name no topic.
+TEST_F(Warnings, TopicsNothingReaches)
+{
+    write_file(dir / "s.src",
+               ".INDEX\nSee ~A~.\n.A\n~C~\n.B\nalone\n.C\nc\n.KEYS\nk\n.Note that this begins a topic.\n"
+               "more text\n.D\nd\n._DEFAULT\n~D~\n");
+    write_file(dir / "topics", "# the names the program shows\n\nkeys\n  # indented comment\n");
+    const std::string unreached =
+        "s.src:5: warning: topic 'B' is reached from no link, nor from INDEX, _DEFAULT or "
+        "the host's topics\n"
+        "s.src:11: warning: topic 'NOTE' is reached from no link, nor from INDEX, "
+        "_DEFAULT or the host's topics: a text line that begins with '.' begins a topic "
+        "(words after the name are a comment)\n";
+    program_result r = run_qsmake(dir, "-q --topics topics s.src h.hlp");
+    EXPECT_EQ(r.err, unreached + "s.src: 0 faults, 2 warnings; h.hlp written\n");
+    // Without the host's topics no such warning: a host may show any topic by name.
+    EXPECT_EQ(run_qsmake(dir, "-q s.src h.hlp").err, "");
+}
+
+TEST(Hints, NamesCloseEnoughToBeMeant)
+{
+    const struct {
+        const char *word, *name;
+        bool close;
+    } cases[] = {
+        {"UNOD", "UNDO", true},
+        {"INDX", "INDEX", true},
+        {"KEYBAORD", "KEYBOARD", true},
+        {"SAVEING", "SAVING", true},
+        {"EDITNG", "EDITING", true},
+        {"A", "B", false},
+        {"AB", "BA", true},
+        {"FILE", "EDIT", false},
+        {"UNDO", "REDOS", false},
+        {"SEARCH", "SEARCHING", false},
+        {"PRINT", "PRINTER", true},
+        {"KEY", "KEYS", true},
+    };
+    for (const auto &c : cases) {
+        int distance = 0;
+        EXPECT_EQ(hint_names_close(c.word, c.name, &distance), c.close) << c.word << " " << c.name;
     }
 }

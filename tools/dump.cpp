@@ -229,6 +229,7 @@ int dump_list(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *
         std::fputs(unicode_kind_line, out);
     expansion e;
     std::vector<uint8_t> text;
+    std::fprintf(out, "%-18s %10s %8s %8s %6s %5s\n", "TOPIC", "OFFSET", "STORED", "TEXT", "LINES", "PAGES");
     for (const record &entry : image.records) {
         if (!expand_at(&image, entry.offset, &e, &text)) {
             put_name_column(entry.name, image.kind, out);
@@ -316,6 +317,8 @@ int dump_print(const uint8_t *data, std::size_t size, const char *const *names, 
         if (!first)
             std::fputc(markup_line_feed, out);
         first = false;
+        if (count > 1)
+            plain_write_heading(entry.name, out);
         plain_write_text(e.view.data(), utf8 ? plain_glyphs::utf8 : plain_glyphs::bytes, out, image.kind);
     }
     image_close(&image);

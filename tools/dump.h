@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace qs {
 
-// One line per topic record in file order: name, offset, stored size (its
-// code stream's bytes), text size, lines and pages. Sizes of a topic that
+// A header row naming the columns, then one line per topic record in file
+// order: name, offset, stored size (its code stream's bytes), text size,
+// lines and pages. Sizes of a topic that
 // cannot be decoded show as "-". 1 (after the lines it could give, with the
 // reasons on err) when the header has no terminator record or a topic cannot
 // be decoded. A Unicode file's table comes after the line "Unicode help
@@ -22,8 +24,10 @@ int dump_list(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *
 // records of one name) as the viewer shows it: links as their shown text, no
 // markup, lines cut where the viewer cuts them (engine/plain_text.h); its
 // bytes as code page 437 glyphs in UTF-8 when utf8 is set, else unchanged (a
-// Unicode file's text is UTF-8 and always written as it stands). A blank line between
-// topics. With raw, the stored text's bytes instead, whole. 1 when a topic
+// Unicode file's text is UTF-8 and always written as it stands). With more
+// than one name, each topic under its plain_write_heading line and a blank
+// line between topics. With raw, the stored text's bytes instead, whole, one
+// after another. 1 when a topic
 // is missing or cannot be decoded (named on err); the others are still
 // written.
 int dump_print(const uint8_t *data, std::size_t size, const char *const *names, int count, bool raw, bool utf8,

@@ -43,6 +43,7 @@ done
 compile "$src/tests/fixtures/compiler/markup_example.src" "$work/small.hlp" || fail "markup example does not compile"
 "$qsdump" list "$work/small.hlp" >"$work/out"
 cat >"$work/want" <<'LIST'
+TOPIC                  OFFSET   STORED     TEXT  LINES PAGES
 INDEX                     144      228      188      6     1
 EDITING                   372      129       96      2     1
 FILES                     501       61       41      1     1
@@ -52,6 +53,7 @@ LIST
 cmp -s "$work/out" "$work/want" && pass || fail "list: $(diff "$work/want" "$work/out")"
 LC_ALL=C "$qsdump" print "$work/small.hlp" index editing >"$work/out"
 cat >"$work/want" <<'PRINT'
+==> INDEX <==
 Welcome to the help for the editor.
 
 Choose a topic with the arrow keys and press Enter:
@@ -59,6 +61,7 @@ Choose a topic with the arrow keys and press Enter:
   Loading and saving files
   All keys at a glance
 
+==> EDITING <==
 Type to insert text. Del removes the character under the cursor.
 See also the key list.
 PRINT

@@ -2,7 +2,7 @@
 # Search and go-to in the real qsview, in a real terminal (tmux, 80 x 25), on
 # a generated help file of a thousand long topics and two of our own: the
 # search box with its cursor, a match found topics away and marked in the
-# selection colours until the next key, n to the next one, "Not Found", Alt-F1
+# colours of a match until the next key, n to the next one, "Not Found", Alt-F1
 # back to where the search started; the go-to box with Tab completion and the
 # list of topics; and the terminal as it was after Esc.
 # Usage: bash search_e2e.sh BUILD_DIR SOURCE_DIR (exit 0: pass).
@@ -25,8 +25,8 @@ More than one quokka.
 EOF2
 "$qsmake" -q "$work/large.src" "$work/large.hlp" >/dev/null || { echo "$name: qsmake failed"; exit 1; }
 
-# The selection colours (yellow on magenta) and the text's (blue on grey).
-selected="93 45 -"
+# A match's colours (black on cyan) and the text's (blue on grey).
+selected="30 46 -"
 expect_text() { # COLUMN ROW TEXT COLOURS WHAT
     local i
     for ((i = 0; i < ${#3}; i++)); do
