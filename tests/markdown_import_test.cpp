@@ -513,7 +513,7 @@ std::string printed(const std::string &source, const std::filesystem::path &dir,
     EXPECT_EQ(built.status, 0) << built.output;
     std::string names;
     for (const std::string &line : lines_of(run(qsdump + " list " + (dir / "doc.hlp").string()).output))
-        if (line.rfind("TOPIC ", 0) != 0 && line.rfind("Unicode help file", 0) != 0) // the header lines
+        if (line.find(" OFFSET ") == std::string::npos && line.rfind("Unicode help file", 0) != 0) // the header lines
             names += " " + line.substr(0, line.find(' '));
     return run(qsdump + " print " + (dir / "doc.hlp").string() + names).output;
 }

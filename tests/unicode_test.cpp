@@ -201,6 +201,12 @@ protected:
         b.result =
             run(qsmake + " " + options + " '" + source.string() + "' '" + help.string() + "' 2>'" + err.string() + "'");
         b.warnings = read_file(err);
+        // The summary line last ("SOURCE: 0 faults, 1 warning; ...") is left
+        // out: these tests look at the warnings and notes.
+        std::string summary = source.string() + ": ";
+        std::size_t last = b.warnings.rfind(summary);
+        if (last != std::string::npos && (last == 0 || b.warnings[last - 1] == '\n'))
+            b.warnings.erase(last);
         b.help = fs::exists(help) ? read_file(help) : "";
         return b;
     }
@@ -399,9 +405,11 @@ TEST_F(UnicodeFiles, ListAndWebPagesReadUnicodeText)
     ASSERT_EQ(b.result.status, 0);
     run_result list = dump("list");
     EXPECT_EQ(list.status, 0);
-    EXPECT_EQ(list.output.substr(0, 61), "Unicode help file (UTF-8 text)\nINDEX                      72 ");
+    std::size_t rows = list.output.find('\n', list.output.find('\n') + 1) + 1; // the kind, the header row
+    EXPECT_EQ(list.output.substr(0, 31), "Unicode help file (UTF-8 text)\n");
+    EXPECT_EQ(list.output.substr(rows, 30), "INDEX                      72 ");
     run_result print = run(qsdump + " print '" + (dir / "help.hlp").string() + "' ДАЛЕЕ INDEX");
-    EXPECT_EQ(print.output, times("\xE6\x97\xA5", 30) + "\n\nСм. дальше <тут>\n");
+    EXPECT_EQ(print.output, "==> ДАЛЕЕ <==\n" + times("\xE6\x97\xA5", 30) + "\n\n==> INDEX <==\nСм. дальше <тут>\n");
     fs::path site = dir / "site";
     run_result html = run(qsdump + " html '" + (dir / "help.hlp").string() + "' '" + site.string() + "' 2>&1");
     ASSERT_EQ(html.status, 0) << html.output;

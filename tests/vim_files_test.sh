@@ -94,7 +94,11 @@ endfor
 call writefile(r, "out.txt")
 qall!')
 expect "faults" "$got" "faulty.src:3:E:No Spaces Allowed In Keyword
-faulty.src:5:E:Line Length Error:  76 Chars    Line #5      Topic 'B'"
+faulty.src:5:E:Line Length Error:  76 Chars    Line #5      Topic 'B'
+faulty.src:3::a link's topic name holds no blanks: to show words, write ~NAME\"the words\"~; and since a '~' always opens or closes a link, a tilde cannot stand in text
+faulty.src:3::link to 'TOPIC TWO', a topic the source does not define
+faulty.src:5::the viewer shows at most 65 characters of a text line (the markup of links is not counted); this one counts 76
+faulty.src:0::no topic INDEX: qsview started without a topic shows \"No Help Text\""
 [ -e faulty.hlp ] && { echo "vim_files_test: a help file was written from a faulty source"; failed=1; }
 
 mkdir sub

@@ -107,7 +107,7 @@ A line that is much too long for the help window, because it goes on and on.
 Back to ~START~.
 EOF
 before=$(ls -a "$work/src")
-run "../qsview faulty.src; echo status=\$?"
+run "../qsview faulty.src 2>/dev/null; echo status=\$?"
 row_is 1 "Syntax Error Line 3     No Spaces Allowed In Keyword"
 row_is 4 "Line Length Error:  76 Chars    Line #6      Topic 'START'"
 row_is 5 "status=1"
@@ -116,7 +116,8 @@ row_is 5 "status=1"
 (cd "$work/src" && ../qsview faulty.src </dev/null >"$work/qsview.txt" 2>"$work/qsview.err")
 [ $? = 1 ] || fail "a faulty source: status not 1"
 cmp -s "$work/qsmake.txt" "$work/qsview.txt" || fail "the faults differ from qsmake's: $(cat "$work/qsview.txt")"
-[ -s "$work/qsview.err" ] && fail "a faulty source: standard error not empty: $(cat "$work/qsview.err")"
+# Its notes and warnings go to standard error, as qsmake's do.
+grep -q '^faulty.src:3: note: ' "$work/qsview.err" || fail "a faulty source: no note on standard error: $(cat "$work/qsview.err")"
 [ "$(ls -a "$work/src")" = "$before" ] || fail "files were written beside the source: $(ls -a "$work/src")"
 [ -e "$work/faulty.hlp" ] && fail "qsmake wrote a help file from a faulty source"
 
@@ -236,14 +237,14 @@ row_is 1 "status=0"
 write_source "$work/src/watched.src" "~broken"
 run "../qsview --watch watched.src; echo status=\$?"
 row_is 1 "Syntax Error Line 18    No Ending '~' In Keyword"
-row_is 2 "qsview: waiting for watched.src to be saved again (Ctrl-C leaves)"
+row_is 5 "qsview: waiting for watched.src to be saved again (Ctrl-C leaves)"
 write_source "$work/src/watched.src" "good at last"
 row_is 4 "    │                                                        Page 1 of 2 │" 1
 tm send-keys NPage
 row_is 5 "$(page_line 'Line 17 good at last')"
 tm send-keys q
 # The listing stays above, on the shell's own screen.
-row_is 3 "status=0"
+row_is 6 "status=0"
 
 [ "$(ls -a "$work/src" | grep -c qsmake)" = 0 ] || fail "temporary files left: $(ls -a "$work/src")"
 exit $failed

@@ -27,6 +27,7 @@ CompilerSet errorformat=
       \%ESyntax\ Error\ Line\ %l%*[\ ]%m,
       \%+ELine\ Length\ Error:%.%#Line\ #%l\ %.%#,
       \%f:%l:\ warning:\ %m,
+      \%f:%l:\ note:\ %m,
       \%f:\ warning:\ %m,
       \%+GUnable\ to\ %.%#,
       \%+GError\ %.%#,
