@@ -5,12 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "engine/help.h"
 
+#include "engine/language.h"
 #include "engine/library_reset.h"
 #include "engine/page.h"
 #include "engine/reader.h"
@@ -284,6 +286,16 @@ int qs_show_over(const char *topic, const qs_cell *cells, int width, int height,
     }
     return shown;
 }
+
+int qs_open_translated(const char *path, int use_mouse, qs_beep_function beep)
+{
+    // One more than the longest path help_open keeps: a longer translation
+    // is not taken, and the file named is opened instead.
+    static char translation[4096];
+    return qs_open(language_help_path(path, std::getenv, translation, sizeof translation), use_mouse, beep);
+}
+
+const char *qs_opened_file(void) { return help_opened_path(); }
 
 void qs_close(void) { help_close(); }
 

@@ -1,5 +1,5 @@
 // qsview: shows one help file from the command line.
-//   qsview [--place WHERE] [--] HELPFILE [TOPIC]
+//   qsview [--place WHERE] [--exact] [--] HELPFILE [TOPIC]
 //   qsview --help | --version
 // TOPIC counts only as the last of exactly two operands; INDEX otherwise.
 // Exit status 0 once the help display has ended (or after --help and
@@ -7,9 +7,11 @@
 // opened, or a topic's code stream is broken or a hot zone finds no memory,
 // 2 for an unknown option or a wrong --place.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/help.h"
+#include "engine/language.h"
 #include "format/markup.h"
 #include "quillscope.h"
 #include "screen/console.h"
@@ -25,6 +27,8 @@ static const char usage_text[] =
     "      --place WHERE where help stands on a larger terminal: centre (the\n"
     "                    default), bottom, top-left, or COLUMN,ROW (its top left\n"
     "                    cell, counted from 0)\n"
+    "      --exact       open HELPFILE itself, not its translation into the\n"
+    "                    user's language (HELPFILE.ll_CC or .ll before its extension)\n"
     "      --help        show this help\n"
     "      --version     show the version\n"
     "\n"
@@ -63,7 +67,7 @@ static bool parse_place(const char *where)
 // Options may stand anywhere; "--" ends them, and "-" alone is a file name.
 // What is left are the operands, moved to the front of argv; their count in
 // *operands.
-static parse_result parse_command_line(int argc, char **argv, int *operands, bool *options)
+static parse_result parse_command_line(int argc, char **argv, int *operands, bool *options, bool *exact)
 {
     bool options_end = false;
     *operands = 0;
@@ -77,6 +81,8 @@ static parse_result parse_command_line(int argc, char **argv, int *operands, boo
         *options = true;
         if (std::strcmp(arg, "--") == 0) {
             options_end = true;
+        } else if (std::strcmp(arg, "--exact") == 0) {
+            *exact = true;
         } else if (std::strcmp(arg, "--help") == 0) {
             return parse_help;
         } else if (std::strcmp(arg, "--version") == 0) {
@@ -106,8 +112,8 @@ static void viewer_beep()
 int main(int argc, char **argv)
 {
     int operands = 0;
-    bool options = false;
-    switch (parse_command_line(argc, argv, &operands, &options)) {
+    bool options = false, exact = false;
+    switch (parse_command_line(argc, argv, &operands, &options, &exact)) {
     case parse_show:
         break;
     case parse_help:
@@ -129,7 +135,9 @@ int main(int argc, char **argv)
         std::puts("Usage: QSVIEW HELPFILE TOPIC\n");
         return 1;
     }
-    const char *path = argv[1];
+    // The translation in the user's language that lies beside the file named.
+    static char translation[4096];
+    const char *path = exact ? argv[1] : language_help_path(argv[1], std::getenv, translation, sizeof translation);
     con_delay(10);
     help_result opened = help_open(path, 1, viewer_beep);
     if (opened != help_result::ok) {
