@@ -15,7 +15,8 @@ namespace qs {
 namespace {
 
 struct reader_state {
-    topic_entry *index = nullptr; // newest first
+    topic_entry *index = nullptr;      // newest first
+    text_kind kind = text_kind::cp437; // of the file the index came from
 
     // Bit reader: the top `count` bits of `bits` are pending.
     uint32_t bits = 0;
@@ -58,9 +59,12 @@ void topic_index_free()
 
 const topic_entry *topic_index_head() { return reader.index; }
 
+text_kind topic_index_kind() { return reader.kind; }
+
 help_result topic_index_load(const char *path)
 {
     topic_index_free();
+    reader.kind = text_kind::cp437;
     std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
     if (!file)
         return help_result::cannot_open;
@@ -75,7 +79,9 @@ help_result topic_index_load(const char *path)
             return failure;
         }
         if (record[0] == 0) {
-            // The terminator ends the header and is not kept.
+            // The terminator ends the header and is not kept; its offset is
+            // no topic's, only the mark of the file's kind.
+            reader.kind = text_kind_of(record + topic_name_size);
             alloc_free(entry);
             break;
         }

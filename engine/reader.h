@@ -19,6 +19,9 @@ namespace qs {
 help_result topic_index_load(const char *path);
 // Frees every entry; the index is empty afterwards.
 void topic_index_free();
+// The kind of the file the index was last loaded from, read from its
+// terminator record (cp437 before a load, and after a failed one).
+text_kind topic_index_kind();
 // The newest entry (the last record of the file), or nullptr.
 const topic_entry *topic_index_head();
 // The offset of the topic named name, compared without regard to a-z case; of

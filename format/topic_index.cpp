@@ -44,7 +44,7 @@ static void put_record(const topic_entry *entry, unsigned char *record)
         record[topic_name_size + i] = static_cast<unsigned char>(entry->offset >> (8 * i));
 }
 
-bool topic_index_write(std::FILE *file, const build_context &context)
+bool topic_index_write(std::FILE *file, const build_context &context, text_kind kind)
 {
     if (!topic_index_add("", 0, context)) {
         topic_index_clear();
@@ -65,6 +65,8 @@ bool topic_index_write(std::FILE *file, const build_context &context)
         topic_entry *entry = index_state.head;
         unsigned char record[topic_record_size];
         put_record(entry, record);
+        if (!entry->next && kind == text_kind::unicode) // the terminator
+            std::memcpy(record + topic_name_size, unicode_mark, sizeof unicode_mark);
         if (written && std::fwrite(record, 1, sizeof record, file) != sizeof record)
             written = false;
         index_state.head = entry->next;

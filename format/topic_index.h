@@ -2,7 +2,9 @@
 // topic index, built while compiling and written out as the file's header.
 // Layout of a help file: 24-byte records (name, offset) in source order, a
 // terminator record of 24 zero bytes, the rest of the reserved header zero,
-// then the topics' code streams back to back.
+// then the topics' code streams back to back. The terminator's offset tells
+// the kind of file: zero in a code page 437 file, the four bytes "UTF8" in a
+// Unicode one (its text is UTF-8).
 #pragma once
 #include "format/build_context.h"
 
@@ -13,6 +15,27 @@ namespace qs {
 
 constexpr int topic_name_size = 20; // name field, zero-padded
 constexpr int topic_record_size = 24;
+
+// What a help file's text is.
+enum class text_kind : uint8_t {
+    cp437,   // one byte a character, code page 437
+    unicode, // UTF-8
+};
+
+// The terminator record's offset bytes that mark a Unicode file. Readers
+// that know nothing of it never look at that offset, so they read such a
+// file as code page 437; no check takes it for a topic's offset.
+constexpr unsigned char unicode_mark[4] = {0x55, 0x54, 0x46, 0x38}; // "UTF8"
+
+// The kind of file whose terminator record has these four offset bytes:
+// unicode for the mark, cp437 for anything else.
+inline text_kind text_kind_of(const unsigned char *offset_bytes)
+{
+    for (int i = 0; i < 4; ++i)
+        if (offset_bytes[i] != unicode_mark[i])
+            return text_kind::cp437;
+    return text_kind::unicode;
+}
 
 // name and offset together are the 24-byte record as stored (offset little-endian).
 struct topic_entry {
@@ -28,12 +51,13 @@ struct topic_entry {
 // to Allocate Table Space\n" as context says and returns false; the index is
 // unchanged.
 bool topic_index_add(const char *name, uint32_t offset, const build_context &context = build_defaults());
-// Adds the terminator record, then writes every record, oldest first, at
-// offset 0 of file, and flushes it. The index is empty afterwards, whatever
+// Adds the terminator record (its offset the mark of kind: zero for cp437),
+// then writes every record, oldest first, at offset 0 of file, and flushes it. The index is empty afterwards, whatever
 // happens. A failed seek, write or flush: reports "Error Writing Header\n" as
 // context says and returns false; a failed terminator allocation fails as
 // topic_index_add.
-bool topic_index_write(std::FILE *file, const build_context &context = build_defaults());
+bool topic_index_write(std::FILE *file, const build_context &context = build_defaults(),
+                       text_kind kind = text_kind::cp437);
 // Frees every record without writing it (failure paths and tests).
 void topic_index_clear();
 // Records held now, newest first (nullptr when empty).

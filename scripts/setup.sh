@@ -16,6 +16,9 @@ command -v groff >/dev/null 2>&1 || need+=(groff-base)
 [ -e /usr/include/md4c.h ] || need+=(libmd4c-dev)
 for extra in "$@"; do
   case "$extra" in
+    # The Unicode Character Database, for scripts/gen_unicode_tables.py only:
+    # the build uses the tables generated from it and committed.
+    unicode-data) [ -e /usr/share/unicode/EastAsianWidth.txt ] || need+=(unicode-data) ;;
     clang) command -v clang++ >/dev/null 2>&1 || need+=(clang) ;;
     ncompress) command -v compress >/dev/null 2>&1 || need+=(ncompress) ;;
   esac

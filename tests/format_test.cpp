@@ -8,6 +8,7 @@
 #include "format/lzw_internal.h"
 #include "format/markup.h"
 #include "format/topic_index.h"
+#include "format/unicode_width.h"
 #include "format/utf8.h"
 #include "lzw_probe.h"
 
@@ -517,6 +518,23 @@ TEST_F(TopicIndex, WritesRecordsInSourceOrderThenTheTerminator)
     std::fclose(file);
 }
 
+TEST_F(TopicIndex, UnicodeKindMarksTheTerminatorOffsetOnly)
+{
+    std::FILE *file = std::tmpfile();
+    ASSERT_TRUE(topic_index_add("INDEX\n", 48));
+    ASSERT_TRUE(topic_index_write(file, build_defaults(), text_kind::unicode));
+    bytes expected = record("INDEX", 48);
+    bytes terminator = record("", 0);
+    std::copy(unicode_mark, unicode_mark + 4, terminator.begin() + 20);
+    expected.insert(expected.end(), terminator.begin(), terminator.end());
+    bytes written = read_all(file);
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(std::string(written.begin() + 44, written.end()), "UTF8");
+    EXPECT_EQ(text_kind_of(written.data() + 44), text_kind::unicode);
+    EXPECT_EQ(text_kind_of(written.data() + 20), text_kind::cp437);
+    std::fclose(file);
+}
+
 TEST_F(TopicIndex, AllocationFailuresAreReportedAndChangeNothing)
 {
     ASSERT_TRUE(topic_index_add("ONE", 48));
@@ -847,5 +865,85 @@ TEST(Cp437, StandInsAreForCharactersStoredAsOtherBytes)
         }
         ASSERT_NE(s, nullptr) << c.code_point;
         EXPECT_STREQ(s->text, c.text) << c.code_point;
+    }
+}
+
+TEST(UnicodeWidth, ColumnsOfEachWidthClass)
+{
+    struct width_case {
+        char32_t c;
+        int columns;
+        const char *what;
+    };
+    const width_case cases[] = {
+        {U'a', 1, "ASCII"},
+        {U'~', 1, "ASCII tilde"},
+        {0x00E9, 1, "e acute"},
+        {0x00AD, 1, "soft hyphen, drawn by terminals"},
+        {0x0416, 1, "Cyrillic Zhe (ambiguous)"},
+        {0x03A9, 1, "Greek Omega (ambiguous)"},
+        {0x0142, 1, "Polish l with stroke"},
+        {0x0301, 0, "combining acute accent"},
+        {0x20DD, 0, "enclosing circle (Me)"},
+        {0x200B, 0, "zero-width space"},
+        {0x200D, 0, "zero-width joiner"},
+        {0xFE0F, 0, "variation selector 16"},
+        {0x202E, 0, "right-to-left override"},
+        {0x1160, 0, "Hangul medial vowel filler"},
+        {0x3099, 0, "combining kana voiced mark in a wide block"},
+        {0x1100, 2, "Hangul choseong"},
+        {0x3042, 2, "Hiragana a"},
+        {0x65E5, 2, "CJK ideograph"},
+        {0x4DB5, 2, "CJK extension A"},
+        {0x2A6D6, 2, "CJK extension B"},
+        {0x3FFFD, 2, "unassigned, in a block that defaults to wide"},
+        {0xFF21, 2, "fullwidth A"},
+        {0xFF61, 1, "halfwidth ideographic full stop"},
+        {0x1F600, 2, "emoji"},
+        {0x1F3FD, 2, "skin tone modifier"},
+        {0x2500, 1, "box drawing (ambiguous)"},
+        {0x0007, 0, "C0 control"},
+        {0x0085, 0, "C1 control"},
+        {0x10FFFF, 1, "last code point"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(unicode_columns(c.c), c.columns) << c.what;
+    EXPECT_STREQ(unicode_version, "15.0.0");
+}
+
+TEST(UnicodeWidth, ClassesTheCheckerNeeds)
+{
+    for (char32_t c : {0x00, 0x09, 0x1B, 0x1F, 0x7F, 0x80, 0x9F})
+        EXPECT_TRUE(unicode_is_control(c)) << std::hex << static_cast<uint32_t>(c);
+    for (char32_t c : {0x0A0, 0x20, 0x7E, 0xA0})
+        EXPECT_FALSE(unicode_is_control(c)) << std::hex << static_cast<uint32_t>(c);
+    for (char32_t c : {0x061C, 0x200E, 0x200F, 0x202A, 0x202E, 0x2066, 0x2069})
+        EXPECT_TRUE(unicode_is_bidi_control(c)) << std::hex << static_cast<uint32_t>(c);
+    for (char32_t c : {0x0061, 0x200D, 0x2065, 0x206A, 0x05D0})
+        EXPECT_FALSE(unicode_is_bidi_control(c)) << std::hex << static_cast<uint32_t>(c);
+    for (char32_t c : {0x180B, 0x180F, 0xFE00, 0xFE0F, 0xE0100, 0xE01EF})
+        EXPECT_TRUE(unicode_is_variation_selector(c)) << std::hex << static_cast<uint32_t>(c);
+    for (char32_t c : {0x180E, 0xFE10, 0xE01F0, 0x200D})
+        EXPECT_FALSE(unicode_is_variation_selector(c)) << std::hex << static_cast<uint32_t>(c);
+    for (char32_t c = 0x1F3FB; c <= 0x1F3FF; ++c)
+        EXPECT_TRUE(unicode_is_emoji_modifier(c)) << std::hex << static_cast<uint32_t>(c);
+    EXPECT_FALSE(unicode_is_emoji_modifier(0x1F3FA));
+    EXPECT_FALSE(unicode_is_emoji_modifier(0x1F400));
+    // The generated tables are sorted and do not overlap: binary search needs it.
+    struct table {
+        const unicode_range *ranges;
+        int count;
+    };
+    for (table t :
+         {table{unicode_zero_width_ranges, unicode_zero_width_count}, table{unicode_wide_ranges, unicode_wide_count},
+          table{unicode_bidi_control_ranges, unicode_bidi_control_count},
+          table{unicode_variation_selector_ranges, unicode_variation_selector_count},
+          table{unicode_emoji_modifier_ranges, unicode_emoji_modifier_count}}) {
+        for (int i = 0; i < t.count; ++i) {
+            EXPECT_LE(t.ranges[i].first, t.ranges[i].last);
+            if (i > 0) {
+                EXPECT_LT(t.ranges[i - 1].last, t.ranges[i].first);
+            }
+        }
     }
 }

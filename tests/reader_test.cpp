@@ -212,6 +212,45 @@ TEST_F(ReaderTest, TerminatorFirstGivesAnEmptyIndex)
     EXPECT_EQ(topic_find("INDEX"), std::nullopt);
 }
 
+TEST_F(ReaderTest, TerminatorOffsetTellsTheKindOfFileAndIsNoTopicOffset)
+{
+    struct kind_case {
+        const char *what;
+        bytes offset;
+        text_kind kind;
+    };
+    const kind_case cases[] = {
+        {"zeros", {0, 0, 0, 0}, text_kind::cp437},
+        {"the mark UTF8", {0x55, 0x54, 0x46, 0x38}, text_kind::unicode},
+        {"lower-case utf8", {0x75, 0x74, 0x66, 0x38}, text_kind::cp437},
+        {"three bytes of the mark", {0x55, 0x54, 0x46, 0x00}, text_kind::cp437},
+        {"any other value", {0x38, 0x46, 0x54, 0x55}, text_kind::cp437},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        bytes file = two_topic_file();
+        std::copy(c.offset.begin(), c.offset.end(), file.begin() + 48 + 20);
+        std::string path = write_file("kind.hlp", file);
+        ASSERT_EQ(topic_index_load(path.c_str()), help_result::ok);
+        EXPECT_EQ(topic_index_kind(), c.kind);
+        EXPECT_EQ(topic_find("INDEX"), std::optional<uint32_t>(72));
+        EXPECT_EQ(topic_find("SETUP"), std::optional<uint32_t>(81));
+        EXPECT_EQ(topic_find(""), std::nullopt) << "the terminator is no entry, whatever its offset";
+    }
+    // A failed load, and a file whose header ends before its terminator,
+    // say code page 437.
+    std::string good = write_file("good.hlp", [] {
+        bytes file = two_topic_file();
+        std::copy(unicode_mark, unicode_mark + 4, file.begin() + 48 + 20);
+        return file;
+    }());
+    ASSERT_EQ(topic_index_load(good.c_str()), help_result::ok);
+    ASSERT_EQ(topic_index_kind(), text_kind::unicode);
+    std::string cut = write_file("cut.hlp", first_bytes(two_topic_file(), 60));
+    EXPECT_EQ(topic_index_load(cut.c_str()), help_result::damaged);
+    EXPECT_EQ(topic_index_kind(), text_kind::cp437);
+}
+
 TEST_F(ReaderTest, DuplicatedNameFindsTheLaterRecord)
 {
     std::string path =
