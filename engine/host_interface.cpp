@@ -99,6 +99,9 @@ int show_taken(const char *topic)
 {
     uint8_t screen[con_screen_bytes];
     std::memcpy(screen, con_screen_memory(), sizeof screen);
+    // The glyphs beside it: one show at a time, so one copy serves.
+    static con_glyph glyphs[con_columns * con_rows];
+    std::memcpy(glyphs, con_glyph_plane(), sizeof glyphs);
     if (host.cursor_shape >= 0)
         help_set_cursor(host.cursor_shape);
     if (host.use_mouse) {
@@ -108,6 +111,7 @@ int show_taken(const char *topic)
     help_result result = help_show(topic);
     end_show(nullptr);
     std::memcpy(con_screen_memory(), screen, sizeof screen);
+    std::memcpy(con_glyph_plane(), glyphs, sizeof glyphs);
     return public_result(result);
 }
 

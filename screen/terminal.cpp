@@ -456,8 +456,8 @@ static void draw_now()
     if (!term.have_screen || !taken || term.hung_up)
         return;
     term.out.clear();
-    term_writer_draw(term.screen, term.cursor_column, term.cursor_row, term.cursor_shape, term.width, term.height,
-                     term.out);
+    term_writer_draw(term.screen, con_glyph_plane(), term.cursor_column, term.cursor_row, term.cursor_shape, term.width,
+                     term.height, term.out);
     write_out(term.out);
 }
 
