@@ -1,8 +1,10 @@
 #include "compiler/checker.h"
 
 #include "compiler/checker_internal.h"
+#include "compiler/unicode_check.h"
 #include "format/link_scan.h"
 #include "format/markup.h"
+#include "format/unicode_text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,12 +14,32 @@ namespace qs {
 static struct {
     uint32_t line_number;                  // lines checked so far
     char current_topic[markup_header_max]; // last accepted header's name
+    bool unicode;                          // lengths in columns, characters checked
 } checker;
 
 void check_reset()
 {
     checker.line_number = 0;
     checker.current_topic[0] = '\0';
+    checker.unicode = false;
+}
+
+void check_set_unicode(bool unicode) { checker.unicode = unicode; }
+
+// The length of [begin, end) as the rules count it: bytes, or in a Unicode
+// source columns.
+static int counted(const char *begin, const char *end)
+{
+    return checker.unicode ? unicode_text_columns(begin, end) : static_cast<int>(end - begin);
+}
+
+// The bytes of the character at k (before end): 1, or in a Unicode source
+// its UTF-8 sequence's.
+static int character_length(const char *k, const char *end)
+{
+    if (!checker.unicode)
+        return 1;
+    return unicode_char_at(reinterpret_cast<const unsigned char *>(k), static_cast<std::size_t>(end - k)).length;
 }
 
 void check_plain_line() { ++checker.line_number; }
@@ -57,10 +79,13 @@ int check_line(const char *line)
     const char *end = line + std::strlen(line);
     const char *line_feed =
         static_cast<const char *>(std::memchr(line, markup_line_feed, static_cast<std::size_t>(end - line)));
-    int count = static_cast<int>((line_feed ? line_feed : end) - line);
+    int count = counted(line, line_feed ? line_feed : end);
 
+    bool characters_faulty = checker.unicode && unicode_check_characters(
+                                                    line, static_cast<std::size_t>(end - line),
+                                                    [](void *, const char *text) { syntax_error(text); }, nullptr);
     if (line[0] == markup_header)
-        return check_header(line);
+        return check_header(line) < 0 || characters_faulty ? -1 : 1;
 
     const char *scan = line;
     while (*scan != '\0' && *scan != '\n') {
@@ -80,7 +105,7 @@ int check_line(const char *line)
                 fault = true;
             }
             if (!fault) {
-                for (const char *k = link.keyword; k < link.keyword_mark; ++k) {
+                for (const char *k = link.keyword; k < link.keyword_mark;) {
                     unsigned char c = static_cast<unsigned char>(*k);
                     // A blank before the opening quote is let through, so that
                     // ~KEY "text"~ passes; one before a letter or digit is not.
@@ -89,7 +114,9 @@ int check_line(const char *line)
                         fault = true;
                         break;
                     }
-                    --count;
+                    const char *next_character = k + character_length(k, link.keyword_mark);
+                    count -= counted(k, next_character);
+                    k = next_character;
                 }
                 --count;
             }
@@ -101,13 +128,13 @@ int check_line(const char *line)
                     else
                         syntax_error("No Ending '\"' In String Constant");
                     fault = true;
-                } else if (link.closing_quote - shown > markup_shown_text_max) {
+                } else if (counted(shown, link.closing_quote) > markup_shown_text_max) {
                     syntax_error("String Constant Too Long");
                     fault = true;
                 } else {
                     // What stands between the closing quote and the closing tilde is not counted.
                     const char *after_quote = link.closing_quote + 1;
-                    count -= static_cast<int>((link.closing_tilde ? link.closing_tilde : end) - after_quote);
+                    count -= counted(after_quote, link.closing_tilde ? link.closing_tilde : end);
                     if (link.closing_tilde) {
                         --count;
                     } else if (!fault) {
@@ -134,7 +161,7 @@ int check_line(const char *line)
             break;
         scan = next;
     }
-    return 1;
+    return characters_faulty ? -1 : 1;
 }
 
 } // namespace qs

@@ -15,7 +15,13 @@ int check_line(const char *line);
 // Counts a line that check_line would find clean without a message (no
 // tilde, not a header line, at most 65 characters), without looking at it.
 void check_plain_line();
-// Back to the start of a run: line number 0, no current topic.
+// Back to the start of a run: line number 0, no current topic, code page
+// 437 rules.
 void check_reset();
+// Checks the lines that follow by the rules of a Unicode source (unicode) or
+// of a code page 437 one: in a Unicode source lengths are counted in columns
+// (format/unicode_text.h; names and keywords still in bytes), and each line
+// also goes through compiler/unicode_check.h's character checks first.
+void check_set_unicode(bool unicode);
 
 } // namespace qs

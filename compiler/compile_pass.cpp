@@ -149,7 +149,8 @@ static build_status compile_into(source_file *source, compile_target *target)
         topic_index_clear();
         return status;
     }
-    if (!topic_index_write(help, context))
+    text_kind kind = source->encoding == source_unicode ? text_kind::unicode : text_kind::cp437;
+    if (!topic_index_write(help, context, kind))
         return build_failed;
     if (target->run->progress)
         std::fputs("\n", stdout);

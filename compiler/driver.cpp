@@ -15,10 +15,13 @@ namespace qs {
 
 check_status check_pass(source_file *source, uint32_t *topics)
 {
-    char line[markup_line_buffer];
+    char line[source_line_buffer];
     header_count headers; // the pieces read that begin with '.'
     bool faulty = false;
+    bool unicode = source->encoding == source_unicode;
     warn_reset();
+    warn_set_unicode(unicode);
+    check_set_unicode(unicode);
     source->unmapped = warn_unmapped;
     for (;;) {
         // Most lines are plain text: counted, and passed over.

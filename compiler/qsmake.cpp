@@ -8,6 +8,7 @@
 #include "compiler/driver.h"
 #include "compiler/output.h"
 #include "compiler/source.h"
+#include "compiler/source_options.h"
 #include "format/alloc_table.h"
 #include "quillscope.h"
 #include "screen/console.h"
@@ -55,9 +56,7 @@ static const char usage_text[] =
     "      --strict      a warning fails the build as a fault does (status 1)\n"
     "      --topics FILE warn about each topic named in FILE (one a line)\n"
     "                    that SOURCE does not define\n"
-    "      --utf8        read SOURCE as UTF-8\n"
-    "      --cp437       read SOURCE as code page 437 bytes (by default UTF-8\n"
-    "                    when it is valid UTF-8 with a non-ASCII character)\n"
+    "%s"
     "      --help        show this help\n"
     "      --version     show the version\n"
     "\n"
@@ -99,10 +98,8 @@ static parse_result parse_command_line(int argc, char **argv, command_line *line
             line->quiet = true;
         } else if (std::strcmp(arg, "--strict") == 0) {
             line->strict = true;
-        } else if (std::strcmp(arg, "--utf8") == 0) {
-            line->encoding = source_utf8;
-        } else if (std::strcmp(arg, "--cp437") == 0) {
-            line->encoding = source_bytes;
+        } else if (source_option(arg, &line->encoding)) {
+            // how the source is read
         } else if (std::strcmp(arg, "--topics") == 0) {
             if (i + 1 == argc) {
                 std::fprintf(stderr, "qsmake: --topics needs a file name\n");
@@ -140,19 +137,19 @@ int main(int argc, char **argv)
     case parse_build:
         break;
     case parse_help:
-        std::fputs(usage_text, stdout);
+        std::printf(usage_text, source_options_help);
         return std::fflush(stdout) == 0 ? 0 : 1;
     case parse_version:
         std::printf("qsmake (QuillScope) %s\n", qs_version());
         return std::fflush(stdout) == 0 ? 0 : 1;
     case parse_wrong:
-        std::fputs(usage_text, stderr);
+        std::fprintf(stderr, usage_text, source_options_help);
         return 2;
     }
     if (!line.help_name) {
         if (line.options) {
             std::fputs("qsmake: a source and a help file must be named\n", stderr);
-            std::fputs(usage_text, stderr);
+            std::fprintf(stderr, usage_text, source_options_help);
             return 2;
         }
         std::fputs("USAGE: QSMAKE <INFILE> <OUTFILE>\n", stdout);

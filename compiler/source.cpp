@@ -317,6 +317,35 @@ static void catch_up(source_file *source, off_t upto)
     }
 }
 
+// A Unicode source's bytes [begin, end) after its carriage returns are out:
+// drops a byte-order mark at the source's start and, unless last, keeps a
+// character cut by the end in source->pending for the next read, so that
+// a buffer never parts a character's bytes. Returns the new end.
+static unsigned char *keep_characters_whole(source_file *source, unsigned char *begin, unsigned char *end, bool last)
+{
+    static const unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+    if (source->at_start && end - begin >= 3 && std::memcmp(begin, byte_order_mark, 3) == 0) {
+        std::memmove(begin, begin + 3, static_cast<std::size_t>(end - begin - 3));
+        end -= 3;
+    }
+    if (end > begin)
+        source->at_start = false;
+    if (last)
+        return end;
+    for (unsigned char *lead = end; lead > begin && end - lead < utf8_max_length;) {
+        --lead;
+        if ((*lead & 0xC0) == 0x80)
+            continue; // a continuation byte: its lead stands before it
+        if (utf8_decode(lead, static_cast<std::size_t>(end - lead)).status == utf8_status::incomplete) {
+            source->pending_length = static_cast<uint8_t>(end - lead);
+            std::memcpy(source->pending, lead, source->pending_length);
+            return lead;
+        }
+        break;
+    }
+    return end;
+}
+
 // Takes the carriage returns out of the buffer (decoding it first when the
 // source is UTF-8) and cuts it at a Ctrl-Z: from then on the source reads as
 // if it ended there. last: the end of the file is in the buffer.
@@ -349,6 +378,8 @@ static void translate(source_file *source, bool last)
                 *to++ = *from;
         end = to;
     }
+    if (source->encoding == source_unicode)
+        end = keep_characters_whole(source, begin, end, last);
     source->filled = static_cast<std::size_t>(end - begin);
 }
 
@@ -379,8 +410,32 @@ bool source_fill(source_file *source)
     return false;
 }
 
+// source_read_line for a Unicode source: one piece (format/unicode_text.h).
+static int read_piece(source_file *source, char *line)
+{
+    unicode_piece piece;
+    for (;;) {
+        std::size_t available = source_available(source);
+        if (available == 0)
+            break;
+        const unsigned char *at = source->buffer + source->position;
+        unicode_char c = unicode_char_at(at, available);
+        if (piece.bytes > 0 && !unicode_piece_takes(piece, c))
+            break;
+        std::memcpy(line + piece.bytes, at, static_cast<std::size_t>(c.length));
+        unicode_piece_add(&piece, c);
+        source->position += static_cast<std::size_t>(c.length);
+        if (c.code_point == static_cast<char32_t>(markup_line_feed))
+            break;
+    }
+    line[piece.bytes] = '\0';
+    return piece.bytes;
+}
+
 int source_read_line(source_file *source, char *line)
 {
+    if (source->encoding == source_unicode)
+        return read_piece(source, line);
     std::size_t length = 0;
     while (length < static_cast<std::size_t>(markup_line_read)) {
         std::size_t available = source_available(source);

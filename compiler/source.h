@@ -7,6 +7,7 @@
 #pragma once
 #include "format/markup.h"
 #include "format/scan.h"
+#include "format/unicode_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,11 @@ constexpr std::size_t source_buffer_size = 256 * 1024;
 enum source_encoding : uint8_t {
     source_bytes, // every byte is a code page 437 character, as DOS wrote it
     source_utf8,  // UTF-8, each character stored as its code page 437 byte or a stand-in
+    // UTF-8 stored as it stands, for a Unicode help file (a byte-order mark
+    // at the start is dropped); lines are read in pieces of 79 columns
+    // (format/unicode_text.h), and a buffer never ends inside a character
+    // that the bytes after it complete.
+    source_unicode,
 };
 
 // Told of each character of a UTF-8 source that code page 437 lacks and has
@@ -85,12 +91,13 @@ bool source_reopen(source_file *copy, const source_file *original);
 // The length of the line at the reading position, its line feed included,
 // when the buffer holds it whole, it has at most most characters before its
 // line feed, does not begin with '.' and holds no tilde and no zero byte:
-// a line that needs no closer look. 0 for any other line (or none).
+// a line that needs no closer look. 0 for any other line (or none), and
+// for every line of a Unicode source (each character is checked).
 inline std::size_t source_plain_line(const source_file *source, std::size_t most)
 {
     const unsigned char *line = source->buffer + source->position;
     std::size_t available = source->filled - source->position;
-    if (available == 0 || line[0] == markup_header)
+    if (available == 0 || line[0] == markup_header || source->encoding == source_unicode)
         return 0;
     return scan_plain_line(line, available, most);
 }
@@ -120,9 +127,15 @@ inline std::size_t source_available(source_file *source)
     return source->filled - source->position;
 }
 
+// Room for one line read in any encoding, the line feed trim_header_line may
+// add, and the zero.
+constexpr int source_line_buffer = unicode_line_buffer > markup_line_buffer ? unicode_line_buffer : markup_line_buffer;
+
 // Reads at most 79 characters into line, stopping after a line feed, which is
-// kept, and ends them with a zero byte; line must hold 80 bytes. Returns the
-// number of characters read: 0 at the end of the source.
+// kept, and ends them with a zero byte; line must hold 80 bytes. A Unicode
+// source reads one piece of at most 79 columns (format/unicode_text.h) and
+// needs source_line_buffer bytes. Returns the number of bytes read: 0 at the
+// end of the source.
 int source_read_line(source_file *source, char *line);
 
 } // namespace qs

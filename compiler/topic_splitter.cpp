@@ -9,6 +9,7 @@ void split_start(topic_splitter *split, source_file *source)
 {
     *split = topic_splitter{};
     split->source = source;
+    split->cut.unicode = source->encoding == source_unicode;
 }
 
 bool split_next_topic(topic_splitter *split, split_topic *topic)

@@ -1,8 +1,11 @@
 #include "compiler/warnings.h"
 
+#include "compiler/unicode_check.h"
+
 #include "format/link_scan.h"
 #include "format/markup.h"
 #include "format/topic_cut.h"
+#include "format/unicode_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,7 +32,8 @@ enum warning_kind : uint8_t {
     line_too_long, // value: the line's characters
     zero_byte,
     no_index,
-    no_cp437, // value: the code point stored as '?'
+    no_cp437,       // value: the code point stored as '?'
+    width_disputed, // value: the variation selector, joiner or skin tone
 };
 
 // A name as the viewer keeps a link's keyword: at most 19 characters, one
@@ -63,7 +67,9 @@ struct warn_state {
     std::size_t head_length = 0;
     uint64_t line_length = 0; // its characters, line feed not counted
     bool in_line = false;
-    uint32_t line_first = 0; // the source line it stands on
+    uint32_t line_first = 0;      // the source line it stands on
+    bool unicode = false;         // lengths in columns (warn_set_unicode)
+    bool disputed_warned = false; // the stored line being read has its width warning
 
     std::unordered_map<std::string, uint32_t> topics; // upper-case name: line of its first header
     std::vector<warning> warnings;
@@ -74,6 +80,18 @@ warn_state state;
 } // namespace
 
 void warn_reset() { state = warn_state(); }
+
+// The most bytes of a topic's text the viewer holds.
+static uint64_t text_room()
+{
+    return static_cast<uint64_t>(state.unicode ? unicode_text_buffer - 1 : markup_text_buffer - 1);
+}
+
+void warn_set_unicode(bool unicode)
+{
+    state.unicode = unicode;
+    state.cut.unicode = unicode;
+}
 
 static std::string upper_name(const char *name, std::size_t length)
 {
@@ -137,6 +155,7 @@ static void end_stored_line()
     state.in_line = false;
     state.head_length = 0;
     state.line_length = 0;
+    state.disputed_warned = false;
 }
 
 // Bytes of the current topic's text: at most one line feed, at their end.
@@ -156,7 +175,7 @@ static void add_text(const char *bytes, std::size_t length)
         state.in_line = true;
         state.line_first = state.line;
         ++state.lines;
-        if (state.bytes < static_cast<uint64_t>(markup_text_buffer - 1))
+        if (state.bytes < text_room())
             ++state.lines_shown;
     }
     state.bytes += length;
@@ -169,7 +188,16 @@ static void add_text(const char *bytes, std::size_t length)
     std::size_t room = sizeof state.head - state.head_length;
     std::memcpy(state.head + state.head_length, bytes, std::min(room, characters));
     state.head_length += std::min(room, characters);
-    state.line_length += characters;
+    if (state.unicode) {
+        // Pieces keep characters whole, so each run of bytes measures alone.
+        state.line_length += static_cast<uint64_t>(unicode_text_columns(bytes, bytes + characters));
+        if (char32_t disputed = state.disputed_warned ? 0 : unicode_width_disputed(bytes, characters)) {
+            add_warning(state.line, width_disputed, nullptr, 0, disputed);
+            state.disputed_warned = true;
+        }
+    } else {
+        state.line_length += characters;
+    }
     if (ends_line)
         end_stored_line();
 }
@@ -182,7 +210,7 @@ static void end_topic()
     std::size_t name_length = std::strlen(state.topic);
     if (state.lines_shown > static_cast<uint64_t>(markup_page_lines * markup_pages_max))
         add_warning(state.topic_line, too_many_lines, state.topic, name_length, state.lines);
-    if (state.bytes > static_cast<uint64_t>(markup_text_buffer - 1))
+    if (state.bytes > text_room())
         add_warning(state.topic_line, too_many_bytes, state.topic, name_length, state.bytes);
 }
 
@@ -279,7 +307,7 @@ bool warn_plain_line(std::size_t length)
     // What add_text and end_stored_line do with such a line: it is counted,
     // and it has no link and is not too long.
     ++state.lines;
-    if (state.bytes < static_cast<uint64_t>(markup_text_buffer - 1))
+    if (state.bytes < text_room())
         ++state.lines_shown;
     state.bytes += length;
     ++state.line;
@@ -331,7 +359,7 @@ static std::string warning_text(const warning &w, const char *missing_topic)
                std::to_string(markup_page_lines * markup_pages_max) + " (Number of Pages Exceeded)";
     case too_many_bytes:
         return "topic " + quoted(w) + " holds " + std::to_string(w.value) +
-               " bytes of text: the viewer shows only the first " + std::to_string(markup_text_buffer - 1);
+               " bytes of text: the viewer shows only the first " + std::to_string(text_room());
     case text_before:
         return "text before the first topic header: no topic shows it";
     case header_as_text:
@@ -342,8 +370,8 @@ static std::string warning_text(const warning &w, const char *missing_topic)
         return "header line of " + quoted(w) + " is longer than " + std::to_string(markup_line_read) +
                " characters: its rest is stored as the topic's first line";
     case line_too_long:
-        return "line of " + std::to_string(w.value) + " characters: the viewer draws only the first " +
-               std::to_string(markup_drawn_line_max);
+        return "line of " + std::to_string(w.value) + (state.unicode ? " columns" : " characters") +
+               ": the viewer draws only the first " + std::to_string(markup_drawn_line_max);
     case zero_byte:
         return "zero byte in topic " + quoted(w) + ": the viewer ends the topic there";
     case no_index:
@@ -352,7 +380,16 @@ static std::string warning_text(const warning &w, const char *missing_topic)
     case no_cp437: {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(w.value));
-        return std::string(code) + " has no code page 437 character: stored as '?'";
+        return std::string(code) + " has no code page 437 character: stored as '?' (--unicode keeps it)";
+    }
+    case width_disputed: {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(w.value));
+        return std::string(code) +
+               (unicode_is_variation_selector(static_cast<char32_t>(w.value)) ? " (variation selector)"
+                : w.value == unicode_zero_width_joiner                        ? " (zero-width joiner)"
+                                                                              : " (emoji skin tone)") +
+               ": terminals disagree on the width of the sequence it is part of";
     }
     }
     return "";

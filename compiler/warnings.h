@@ -17,6 +17,11 @@ namespace qs {
 
 // Forgets the source read so far: the check pass calls it before its first line.
 void warn_reset();
+// Reads the source that follows as a Unicode source (after warn_reset):
+// line lengths in columns, header lines cut in columns, and a warning for
+// each line whose characters' width terminals disagree on
+// (compiler/unicode_check.h).
+void warn_set_unicode(bool unicode);
 // Follows one line as the check pass reads it (at most 79 characters, its
 // line feed included, a header line not yet cut): length bytes at line, a
 // line feed only as the last of them.

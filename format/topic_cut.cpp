@@ -1,6 +1,7 @@
 #include "format/topic_cut.h"
 
 #include "format/scan.h"
+#include "format/unicode_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,7 +33,44 @@ static cut_event begin_header(topic_cut *cut)
 {
     cut->phase = cut_phase::header;
     cut->header_length = 0;
+    cut->header_full = false;
+    cut->header_columns = cut->header_bytes = 0;
     return cut_event::header;
+}
+
+// The header phase of a Unicode source: whole characters, up to and
+// including a line feed, within markup_line_read columns. A zero-width
+// character after the last column still belongs to the line, so the line
+// ends only when a character that does not fit is seen; when that is the
+// first of the bytes, it is the topic's first text byte.
+static cut_event take_unicode_header(topic_cut *cut, const unsigned char *bytes, std::size_t n, std::size_t *taken)
+{
+    unicode_piece piece = {cut->header_columns, cut->header_bytes};
+    std::size_t at = 0;
+    while (at < n) {
+        unicode_char c = unicode_char_at(bytes + at, n - at);
+        if (!unicode_piece_takes(piece, c)) {
+            cut->header_full = true;
+            if (at == 0) {
+                *taken = 1;
+                return begin_text(cut, bytes[0], true);
+            }
+            cut->phase = cut_phase::first_byte;
+            break;
+        }
+        unicode_piece_add(&piece, c);
+        for (int k = 0; k < c.length && cut->header_length < markup_line_read; ++k)
+            cut->header[cut->header_length++] = static_cast<char>(bytes[at + static_cast<std::size_t>(k)]);
+        at += static_cast<std::size_t>(c.length);
+        if (c.code_point == static_cast<char32_t>(markup_line_feed)) {
+            cut->phase = cut_phase::first_byte;
+            break;
+        }
+    }
+    cut->header_columns = piece.columns;
+    cut->header_bytes = piece.bytes;
+    *taken = at;
+    return cut_event::none;
 }
 
 cut_event cut_take(topic_cut *cut, const unsigned char *bytes, std::size_t n, std::size_t most, std::size_t *taken)
@@ -44,6 +82,8 @@ cut_event cut_take(topic_cut *cut, const unsigned char *bytes, std::size_t n, st
             return begin_header(cut);
         return begin_text(cut, bytes[0], false);
     case cut_phase::header: {
+        if (cut->unicode)
+            return take_unicode_header(cut, bytes, n, taken);
         // The header line as the reading gives a line: up to a line feed, at
         // most markup_line_read bytes.
         std::size_t room = static_cast<std::size_t>(markup_line_read) - cut->header_length;

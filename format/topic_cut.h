@@ -11,6 +11,10 @@
 //    than its first byte. The header line is the '.' and at most
 //    markup_line_read bytes after it, up to and including a line feed; the
 //    topic's name is what trim_header_line leaves of them.
+//    In a Unicode source (cut.unicode) the header line is the '.' and at
+//    most markup_line_read columns after it (format/unicode_text.h), never
+//    parted from a zero-width character; its first markup_line_read bytes
+//    are kept.
 //  - The topic's text is the byte after its header line (a line feed when
 //    the source ends there: every topic has text), then every byte up to
 //    and including the line feed before the next header line, or to the
@@ -62,6 +66,10 @@ struct topic_cut {
     unsigned char first_byte = 0;       // that topic's first text byte
     uint8_t header_length = 0;          // bytes of its header line after the '.', as read so far
     char header[markup_line_read] = {}; // those bytes (no zero byte after them)
+    bool unicode = false;               // a Unicode source: header lines measured in columns
+    bool header_full = false;           // Unicode: the header line ended without its line feed
+    int header_columns = 0;             // Unicode: its columns so far
+    int header_bytes = 0;               // Unicode: its bytes so far
 };
 
 // Takes bytes from the n > 0 at bytes, as many as make up one event, and
@@ -103,9 +111,12 @@ inline bool cut_take_text_line(topic_cut *cut)
 }
 
 // Whether the header line of the topic begun last filled markup_line_read
-// bytes after its '.' without a line feed: its rest is the topic's text.
+// bytes (in a Unicode source, columns) after its '.' without a line feed:
+// its rest is the topic's text.
 inline bool cut_header_cut_short(const topic_cut *cut)
 {
+    if (cut->unicode)
+        return cut->named && cut->header_full;
     return cut->named && cut->header_length == markup_line_read &&
            cut->header[markup_line_read - 1] != markup_line_feed;
 }

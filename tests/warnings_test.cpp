@@ -131,8 +131,8 @@ TEST_F(Warnings, CleanSourcesGiveTheirWarnings)
         {"UTF-8 characters code page 437 lacks",
          ".INDEX\r\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"
          "5\r\n~INDEX~ \xF0\x9F\x98\x80\r\n",
-         "S:2: warning: U+20AC has no code page 437 character: stored as '?'\n"
-         "S:3: warning: U+1F600 has no code page 437 character: stored as '?'\n"},
+         "S:2: warning: U+20AC has no code page 437 character: stored as '?' (--unicode keeps it)\n"
+         "S:3: warning: U+1F600 has no code page 437 character: stored as '?' (--unicode keeps it)\n"},
         // 65 characters and a shown text of 30 in 85 and 50 bytes: UTF-8 counts characters.
         {"UTF-8 lines counted in characters",
          ".INDEX\n" + repeat("\xC3\xA9", 20) + std::string(45, 'e') + "\n~INDEX \"" + repeat("\xC3\xBC", 20) +

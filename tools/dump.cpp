@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/source.h"
+#include "compiler/unicode_check.h"
 #include "engine/page_internal.h"
 #include "engine/reader_internal.h"
 #include "format/cp437.h"
@@ -16,6 +17,7 @@
 #include "format/markup.h"
 #include "format/topic_cut.h"
 #include "format/topic_index.h"
+#include "format/unicode_text.h"
 #include "format/utf8.h"
 #include "tools/dump_topics.h"
 
@@ -36,6 +38,7 @@ struct help_image {
     std::size_t size;
     std::vector<record> records;
     bool terminated;           // a terminator record ends the records
+    text_kind kind;            // from the terminator record's offset
     std::size_t header_end;    // just after the terminator (or the last whole record)
     std::vector<uint8_t> copy; // the file and its padding, behind stream
     std::FILE *stream;
@@ -55,7 +58,15 @@ constexpr std::size_t padding = 16;
 constexpr std::size_t viewer_text_max = markup_text_buffer - 1;
 constexpr int viewer_lines_max = markup_page_lines * markup_pages_max;
 
+const char *const unicode_kind_line = "Unicode help file (UTF-8 text)\n";
+
 } // namespace
+
+// The most bytes of a topic's text the viewer holds for a file of this kind.
+static std::size_t text_max(text_kind kind)
+{
+    return kind == text_kind::unicode ? static_cast<std::size_t>(unicode_text_buffer - 1) : viewer_text_max;
+}
 
 static uint32_t read_offset(const uint8_t *field)
 {
@@ -69,10 +80,12 @@ static bool image_open(help_image *image, const uint8_t *data, std::size_t size)
     image->data = data;
     image->size = size;
     image->terminated = false;
+    image->kind = text_kind::cp437;
     std::size_t at = 0;
     for (; at + topic_record_size <= size; at += topic_record_size) {
         if (data[at] == 0) {
             image->terminated = true;
+            image->kind = text_kind_of(data + at + topic_name_size);
             at += topic_record_size;
             break;
         }
@@ -103,13 +116,14 @@ static void image_close(help_image *image)
 // the whole text. False when the stream cannot be reached or expanded.
 static bool expand_at(help_image *image, std::size_t offset, expansion *e, std::vector<uint8_t> *whole)
 {
-    e->view.assign(markup_text_buffer, 0);
+    std::size_t room = text_max(image->kind);
+    e->view.assign(room + 1, 0);
     e->length = 0;
     e->stored = 0;
     e->result = help_result::broken;
     if (offset >= image->size || std::fseek(image->stream, static_cast<long>(offset), SEEK_SET) != 0)
         return false;
-    e->result = lzw_expand_stream(image->stream, e->view.data(), viewer_text_max, &e->length);
+    e->result = lzw_expand_stream(image->stream, e->view.data(), room, &e->length);
     // Past the padding a stream is cut short; the check below names it.
     if (e->result == help_result::damaged)
         e->result = help_result::ok;
@@ -121,7 +135,7 @@ static bool expand_at(help_image *image, std::size_t offset, expansion *e, std::
         return false;
     if (!whole)
         return true;
-    if (e->length <= viewer_text_max) {
+    if (e->length <= room) {
         whole->assign(e->view.begin(), e->view.begin() + static_cast<std::ptrdiff_t>(e->length));
         return true;
     }
@@ -198,6 +212,8 @@ int dump_list(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *
         std::fprintf(err, "qsdump: %s\n", no_terminator);
         status = 1;
     }
+    if (image.kind == text_kind::unicode)
+        std::fputs(unicode_kind_line, out);
     expansion e;
     std::vector<uint8_t> text;
     for (const record &entry : image.records) {
@@ -243,6 +259,7 @@ bool dump_read_topics(const uint8_t *data, std::size_t size, std::vector<dump_to
         topic.text.assign(e.view.begin(), end);
         topic.text.push_back(0);
         topic.hidden = false;
+        topic.kind = image.kind;
         for (std::size_t later = i + 1; later < image.records.size(); ++later)
             topic.hidden = topic.hidden || std::strcmp(image.records[later].name, entry.name) == 0;
         topics->push_back(std::move(topic));
@@ -251,12 +268,31 @@ bool dump_read_topics(const uint8_t *data, std::size_t size, std::vector<dump_to
     return sound;
 }
 
-void dump_shown_lines(const uint8_t *text, const dump_line_pieces &pieces)
+// help_work_line for a Unicode text: the line cut at markup_drawn_line_max
+// columns between characters; work holds unicode_work_line_size bytes.
+static std::size_t unicode_work_line(const uint8_t *text, char *work)
+{
+    const char *line = reinterpret_cast<const char *>(text);
+    std::size_t length = std::strcspn(line, "\n");
+    bool has_line_feed = line[length] == markup_line_feed;
+    std::size_t kept =
+        unicode_drawn_length(line, length, markup_drawn_line_max, static_cast<std::size_t>(unicode_drawn_line_max));
+    std::memcpy(work, line, kept);
+    if (has_line_feed)
+        work[kept++] = markup_line_feed;
+    work[kept] = 0;
+    return length + (has_line_feed ? 1 : 0);
+}
+
+void dump_shown_lines(const uint8_t *text, const dump_line_pieces &pieces, text_kind kind)
 {
     std::size_t position = 0;
     while (text[position] != 0) {
-        char work[help_work_line_size];
-        position += static_cast<std::size_t>(help_work_line(text + position, work));
+        char work[unicode_work_line_size > help_work_line_size ? unicode_work_line_size : help_work_line_size];
+        if (kind == text_kind::unicode)
+            position += unicode_work_line(text + position, work);
+        else
+            position += static_cast<std::size_t>(help_work_line(text + position, work));
         std::size_t length = std::strlen(work);
         if (length > 0 && work[length - 1] == markup_line_feed)
             work[length - 1] = 0;
@@ -274,8 +310,12 @@ void dump_shown_lines(const uint8_t *text, const dump_line_pieces &pieces)
 
 // ---- print ----
 
-static void put_glyphs(const char *begin, const char *end, bool utf8, std::FILE *out)
+static void put_glyphs(const char *begin, const char *end, bool utf8, std::FILE *out, text_kind kind)
 {
+    if (kind == text_kind::unicode) {
+        std::fwrite(begin, 1, static_cast<std::size_t>(end - begin), out);
+        return;
+    }
     for (; begin < end; ++begin) {
         uint8_t c = static_cast<uint8_t>(*begin);
         if (c == markup_line_feed || !utf8) {
@@ -288,15 +328,15 @@ static void put_glyphs(const char *begin, const char *end, bool utf8, std::FILE 
 }
 
 // The viewer's lines of a zero-ended text, links as their shown text.
-static void print_shown(const uint8_t *text, bool utf8, std::FILE *out)
+static void print_shown(const uint8_t *text, bool utf8, std::FILE *out, text_kind kind)
 {
     dump_line_pieces pieces;
-    pieces.text = [&](const char *begin, const char *end) { put_glyphs(begin, end, utf8, out); };
+    pieces.text = [&](const char *begin, const char *end) { put_glyphs(begin, end, utf8, out, kind); };
     pieces.link = [&](const help_link_span &link) {
-        put_glyphs(link.shown, link.shown + link.shown_length, utf8, out);
+        put_glyphs(link.shown, link.shown + link.shown_length, utf8, out, kind);
     };
     pieces.line_end = [&] { std::fputc(markup_line_feed, out); };
-    dump_shown_lines(text, pieces);
+    dump_shown_lines(text, pieces, kind);
 }
 
 int dump_print(const uint8_t *data, std::size_t size, const char *const *names, int count, bool raw, bool utf8,
@@ -331,7 +371,7 @@ int dump_print(const uint8_t *data, std::size_t size, const char *const *names, 
         if (!first)
             std::fputc(markup_line_feed, out);
         first = false;
-        print_shown(e.view.data(), utf8, out);
+        print_shown(e.view.data(), utf8, out, image.kind);
     }
     image_close(&image);
     return status;
@@ -355,9 +395,19 @@ static bool stream_is_qsmake(const help_image *image, std::size_t offset, std::s
     return length == end - offset && std::memcmp(stream.data(), image->data + offset, length) == 0;
 }
 
-// Header lines the check pass counts in source (format/topic_cut.h).
-static std::size_t counted_headers(const std::string &source)
+// Header lines the check pass counts in source (format/topic_cut.h): a
+// Unicode source is read in pieces of columns (format/unicode_text.h).
+static std::size_t counted_headers(const std::string &source, text_kind kind)
 {
+    if (kind == text_kind::unicode) {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(source.data());
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < source.size();) {
+            count += bytes[at] == markup_header;
+            at += unicode_piece_length(bytes + at, source.size() - at);
+        }
+        return count;
+    }
     header_count headers;
     headers.add(reinterpret_cast<const unsigned char *>(source.data()), source.size());
     return static_cast<std::size_t>(headers.count);
@@ -497,14 +547,22 @@ int dump_source(const uint8_t *data, std::size_t size, bool utf8, std::FILE *out
         std::fprintf(err, "qsdump: %zu bytes follow the last stream\n", size - expected);
         exact = false;
     }
-    if (exact && (header % topic_record_size != 0 || counted_headers(source) + 1 != header / topic_record_size)) {
+    if (exact &&
+        (header % topic_record_size != 0 || counted_headers(source, image.kind) + 1 != header / topic_record_size)) {
         std::fprintf(err, "qsdump: header: room for %zu records that this source does not reserve\n",
                      header / topic_record_size);
         exact = false;
     }
+    // A Unicode file's reading drops a byte-order mark at the source's start.
+    if (image.kind == text_kind::unicode && source.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        std::fprintf(err, "qsdump: the text begins with a byte-order mark, which qsmake drops\n");
+        exact = false;
+    }
     // A byte-for-byte source that reads as UTF-8 would come back as other bytes.
-    if (utf8 ||
-        source_encoding_of(reinterpret_cast<const unsigned char *>(source.data()), source.size()) == source_utf8)
+    if (image.kind == text_kind::unicode)
+        std::fwrite(source.data(), 1, source.size(), out);
+    else if (utf8 ||
+             source_encoding_of(reinterpret_cast<const unsigned char *>(source.data()), source.size()) == source_utf8)
         put_utf8_source(source, out);
     else
         std::fwrite(source.data(), 1, source.size(), out);
@@ -513,6 +571,27 @@ int dump_source(const uint8_t *data, std::size_t size, bool utf8, std::FILE *out
 }
 
 // ---- check ----
+
+// Lines of one topic whose Unicode faults check names; it stops there.
+constexpr std::size_t unicode_faulty_lines_shown = 5;
+
+// Reports through fault (as topic, "WHERE: TEXT") what a Unicode source may
+// not hold among the length bytes at text (where itself when none is
+// given). Returns 1 when there was any, else 0.
+template <typename fault_fn> static std::size_t check_unicode_line(const char *topic, const char *where,
+                                                                   std::size_t length, fault_fn &fault,
+                                                                   const char *text = nullptr)
+{
+    struct found {
+        std::vector<std::string> texts;
+    } f;
+    unicode_check_characters(
+        text ? text : where, length,
+        [](void *context, const char *what) { static_cast<found *>(context)->texts.push_back(what); }, &f);
+    for (const std::string &what : f.texts)
+        fault(topic, std::string(text ? where : "name") + ": " + what);
+    return f.texts.empty() ? 0 : 1;
+}
 
 int dump_check(const uint8_t *data, std::size_t size, std::FILE *out)
 {
@@ -528,6 +607,10 @@ int dump_check(const uint8_t *data, std::size_t size, std::FILE *out)
     };
     if (!image.terminated)
         fault("header", "no terminator record before the end of the file");
+    bool unicode = image.kind == text_kind::unicode;
+    std::size_t room = text_max(image.kind);
+    if (unicode)
+        std::fputs(unicode_kind_line, out);
     expansion e;
     for (std::size_t i = 0; i < image.records.size(); ++i) {
         const record &entry = image.records[i];
@@ -536,6 +619,8 @@ int dump_check(const uint8_t *data, std::size_t size, std::FILE *out)
             fault(name, "bytes after the name's end in its record");
         if (has_lower_case(name))
             fault(name, "lower-case letters in the name: no lookup finds it");
+        if (unicode)
+            check_unicode_line(name, name, std::strlen(name), fault);
         for (std::size_t later = i + 1; later < image.records.size(); ++later)
             if (std::strcmp(image.records[later].name, name) == 0) {
                 fault(name, "hidden by record " + std::to_string(later + 1) + " of the same name");
@@ -556,28 +641,37 @@ int dump_check(const uint8_t *data, std::size_t size, std::FILE *out)
             fault(name, "code stream cut short by the end of the file");
         if (!expanded)
             continue;
-        std::size_t shown = strnlen(reinterpret_cast<const char *>(e.view.data()), viewer_text_max);
-        if (e.length > viewer_text_max)
+        std::size_t shown = strnlen(reinterpret_cast<const char *>(e.view.data()), room);
+        if (e.length > room)
             fault(name, "text of " + std::to_string(e.length) + " bytes: the viewer shows only the first " +
-                            std::to_string(viewer_text_max));
-        if (shown < e.length && shown < viewer_text_max)
+                            std::to_string(room));
+        if (shown < e.length && shown < room)
             fault(name, "a zero byte at " + std::to_string(shown) + " ends the text the viewer shows");
         std::size_t lines = count_lines(e.view.data(), shown);
         if (lines > static_cast<std::size_t>(viewer_lines_max))
             fault(name,
                   std::to_string(lines) + " lines: the viewer refuses more than " + std::to_string(viewer_lines_max));
         std::size_t long_lines = 0, first_long = 0, line = 1, start = 0;
+        std::size_t faulty_lines = 0;
         for (std::size_t k = 0; k <= shown; ++k) {
             if (k < shown && e.view[k] != markup_line_feed)
                 continue;
-            if (k - start > static_cast<std::size_t>(markup_drawn_line_max) && long_lines++ == 0)
+            const char *begin = reinterpret_cast<const char *>(e.view.data()) + start;
+            std::size_t drawn =
+                unicode ? static_cast<std::size_t>(unicode_text_columns(begin, begin + (k - start))) : k - start;
+            if (drawn > static_cast<std::size_t>(markup_drawn_line_max) && long_lines++ == 0)
                 first_long = line;
+            if (unicode && faulty_lines < unicode_faulty_lines_shown) {
+                std::string where = name + std::string(": line ") + std::to_string(line);
+                faulty_lines += check_unicode_line(name, where.c_str(), k - start, fault, begin);
+            }
             ++line;
             start = k + 1;
         }
         if (long_lines > 0)
             fault(name, std::to_string(long_lines) + " line(s) over " + std::to_string(markup_drawn_line_max) +
-                            " bytes, the first line " + std::to_string(first_long) + ": the viewer cuts them");
+                            (unicode ? " columns" : " bytes") + ", the first line " + std::to_string(first_long) +
+                            ": the viewer cuts them");
     }
     image_close(&image);
     return faults == 0 ? 0 : 1;

@@ -10,14 +10,17 @@
 #include <vector>
 
 #include "engine/page_internal.h"
+#include "format/topic_index.h"
 
 namespace qs {
 
 // A topic record and the text the viewer shows for it.
 struct dump_topic {
     std::string name;          // as stored, up to its first zero byte
-    std::vector<uint8_t> text; // the viewer's text buffer: at most 9999 bytes of text, then zeros
+    std::vector<uint8_t> text; // the viewer's text buffer: at most 9999 bytes of text (of a Unicode
+                               // file, unicode_text_buffer - 1), then zeros
     bool hidden;               // a later record of the same name hides it from the viewer
+    text_kind kind;            // the file's: the text's bytes are code page 437 or UTF-8
 };
 
 // Every topic record in file order, each expanded as the viewer expands it.
@@ -38,8 +41,9 @@ struct dump_line_pieces {
     std::function<void()> line_end;
 };
 // Takes the viewer's lines of a zero-ended text apart: each line cut where the
-// viewer cuts it (its line feed not among its text), links read with the
+// viewer cuts it (its line feed not among its text; a Unicode text's at
+// markup_drawn_line_max columns, between characters), links read with the
 // viewer's rules. Every line ends with line_end, the last one too.
-void dump_shown_lines(const uint8_t *text, const dump_line_pieces &pieces);
+void dump_shown_lines(const uint8_t *text, const dump_line_pieces &pieces, text_kind kind = text_kind::cp437);
 
 } // namespace qs
