@@ -90,7 +90,12 @@ static int click_to_key(const hot_zone *zone)
     if (!link)
         return input_click;
     do {
-        if (std::strcmp(link->shown_text, zone->label) == 0) {
+        // A label keeps the first bytes of a long shown text (a Unicode
+        // one): such a link is told by where it stands too.
+        constexpr std::size_t label_room = sizeof zone->label - 1;
+        bool cut = std::strlen(link->shown_text) > label_room;
+        if (std::strncmp(link->shown_text, zone->label, label_room) == 0 &&
+            (!cut || (link->column == zone->first_column && link->row == zone->first_row))) {
             link_highlight(link_current(), 0);
             link_highlight(link, 1);
             link_set_current(link);
@@ -452,7 +457,7 @@ help_result help_show(const char *topic)
     caller_state caller;
     save_caller(&caller);
     display d;
-    d.text = static_cast<uint8_t *>(alloc_get(markup_text_buffer));
+    d.text = static_cast<uint8_t *>(alloc_get(help_text_size()));
     if (!d.text) {
         win_message(0, 10, "Unable to Allocate Buffer Space");
         restore_caller(&caller);

@@ -30,9 +30,14 @@ const topic_entry *topic_index_head();
 // more, is never found).
 std::optional<uint32_t> topic_find(const char *name);
 
+// The size of the text buffer a topic of the open file's kind is expanded
+// into: markup_text_buffer for code page 437, unicode_text_buffer (room for
+// any topic within the rules, counted in columns) for Unicode.
+std::size_t help_text_size();
+
 // Expands the topic whose stream starts at file's position into text
-// (markup_text_buffer bytes): all zeros first, then at most
-// markup_text_buffer - 1 bytes of the topic; the rest of a longer topic is
+// (help_text_size() bytes): all zeros first, then at most
+// help_text_size() - 1 bytes of the topic; the rest of a longer topic is
 // read and dropped. ok when expanded; damaged when the stream ran past the
 // end of the file before its end code (text holds what it gave); broken when
 // the stream is damaged (a code above the next free code, a string longer
