@@ -259,7 +259,7 @@ static bool show_match(display *d, const search_place &found)
     d->page = found.line / markup_page_lines;
     if (!draw_page(d))
         return false;
-    help_mark_text(found.line % markup_page_lines, found.column, search_text_length());
+    help_mark_text(found.line % markup_page_lines, found.column, found.columns);
     d->match = found;
     d->matched = true;
     return true;
@@ -298,8 +298,11 @@ static bool search_again(display *d, bool forward)
 // The search box, then the first match at or after the top of the page.
 static bool search_prompt(display *d)
 {
-    char text[input_box_room_max + 1];
+    char text[input_box_text_max + 1];
     input_box_request request = {"Search for:", text, input_box_room_max, nullptr, help_beep};
+    // A Unicode file is searched for any character, typed or pasted.
+    request.characters = topic_index_kind() == text_kind::unicode;
+    request.bytes = input_box_text_max;
     bool entered = input_box(&request);
     if (!page_back(d))
         return false;
@@ -316,6 +319,9 @@ static bool go_to_prompt(display *d)
 {
     char name[topic_name_size];
     input_box_request request = {"Go to topic:", name, topic_name_size - 1, goto_complete, help_beep};
+    // A Unicode file's names are UTF-8 within the name field's bytes.
+    request.characters = topic_index_kind() == text_kind::unicode;
+    request.bytes = topic_name_size - 1;
     bool entered = input_box(&request);
     if (!page_back(d))
         return false;

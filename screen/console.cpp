@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct console_state {
     int attr = 7;
     int cursor_shape = 0x0607;
     con_failure failure = con_failure::none; // kept by con_end, cleared by a take
+    bool want_chars = false;
+    std::deque<char32_t> typed_chars; // characters of con_char_scan keys not yet read
 };
 
 console_state con;
@@ -368,6 +371,30 @@ void con_put_glyph(int character)
 }
 
 void con_write_glyphs(const char *text) { write_each(text, store_character); }
+
+void con_want_chars(bool on)
+{
+    con.want_chars = on;
+    if (!on)
+        con.typed_chars.clear();
+}
+
+bool con_wants_chars() { return con.want_chars; }
+
+void con_queue_char(char32_t c)
+{
+    if (con.typed_chars.size() < 256)
+        con.typed_chars.push_back(c);
+}
+
+char32_t con_typed_char()
+{
+    if (con.typed_chars.empty())
+        return 0;
+    char32_t c = con.typed_chars.front();
+    con.typed_chars.pop_front();
+    return c;
+}
 
 con_glyph *con_glyph_plane()
 {

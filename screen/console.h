@@ -146,6 +146,17 @@ void con_flush();
 // code on the next read (Up 0x48, PgUp 0x49, Left 0x4B, Right 0x4D, Down 0x50,
 // PgDn 0x51, Alt-F1 0x68).
 int con_read_key();
+// Characters code page 437 lacks: while a program asks for them (off at
+// start), a character typed that has no code page 437 byte reads as the
+// extended key con_char_scan (0, then con_char_scan), and con_typed_char()
+// then gives it; otherwise such a character is dropped, as it always was.
+constexpr int con_char_scan = 0x7E;
+void con_want_chars(bool on);
+bool con_wants_chars();
+// For backends: queues c for con_typed_char (at most 256 wait; more are dropped).
+void con_queue_char(char32_t c);
+// The character of the last con_char_scan key read, or 0 when none waits.
+char32_t con_typed_char();
 // True when a key can be read at once. When nothing is there it waits a few
 // milliseconds for input instead of returning at once, so polling loops idle;
 // the first poll after a key was read answers at once, so emptying the

@@ -494,6 +494,13 @@ static void apply(const term_input &input)
             queue_key(static_cast<uint8_t>(input.code));
         }
         break;
+    case term_input_char:
+        if (con_wants_chars() && term.keys.size() + 2 <= most_queued_keys) {
+            queue_key(0);
+            queue_key(con_char_scan);
+            con_queue_char(static_cast<char32_t>(input.code));
+        }
+        break;
     case term_input_mouse: {
         // A click on the size notice, or beside the screen on a larger
         // terminal, means nothing; a release still counts, so that no button
