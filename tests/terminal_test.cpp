@@ -194,7 +194,7 @@ const std::vector<decoder_case> decoder_cases = {
     {"box drawing", "\xe2\x95\x94", "k201"},
     // Others as characters (the terminal drops them unless asked).
     {"not in code page 437", "\xe2\x82\xac", "u+20ac"},
-    {"Cyrillic then a key", "\xd0\x96q", "u+0416 k113"},
+    {"Cyrillic then a key", "\xd0\x96q", "u+0416, k113"},
     {"C1 control", "\xc2\x9b", ""},
     {"stray continuation byte",
      "\xa9"
