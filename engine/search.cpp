@@ -108,8 +108,22 @@ void search_release()
 
 static uint8_t *fold_copy(uint8_t *out, const char *begin, const char *end)
 {
-    if (search.unicode)
-        return reinterpret_cast<uint8_t *>(unicode_search_form(begin, end, reinterpret_cast<char *>(out)));
+    if (search.unicode) {
+        // ASCII only (most lines of most files): lower case, in a loop the
+        // compiler turns into vector code, as below.
+        uint8_t high = 0;
+        for (const char *p = begin; p < end; ++p)
+            high |= static_cast<uint8_t>(*p);
+        if (high & 0x80)
+            return reinterpret_cast<uint8_t *>(unicode_search_form(begin, end, reinterpret_cast<char *>(out)));
+        auto length = static_cast<std::size_t>(end - begin);
+        const auto *in = reinterpret_cast<const uint8_t *>(begin);
+        for (std::size_t i = 0; i < length; ++i) {
+            uint8_t c = in[i];
+            out[i] = static_cast<uint8_t>(c + (static_cast<uint8_t>(c - 'A') < 26 ? 'a' - 'A' : 0));
+        }
+        return out + length;
+    }
     auto length = static_cast<std::size_t>(end - begin);
     const auto *in = reinterpret_cast<const uint8_t *>(begin);
     // ASCII first, in a loop the compiler turns into vector code; the rare
@@ -188,7 +202,7 @@ static bool add_topic(cached_topic *topic, const uint8_t *text, std::size_t leng
         auto rest = static_cast<std::size_t>(end - text);
         const auto *feed = static_cast<const uint8_t *>(std::memchr(text, markup_line_feed, rest));
         const uint8_t *line_end = feed ? feed : end;
-        if (search.unicode || std::memchr(text, markup_link, static_cast<std::size_t>(line_end - text))) {
+        if (std::memchr(text, markup_link, static_cast<std::size_t>(line_end - text))) {
             char work[help_work_line_size];
             text += help_work_line(text, work, search.unicode ? text_kind::unicode : text_kind::cp437);
             out = render_line(work, out);
@@ -196,6 +210,12 @@ static bool add_topic(cached_topic *topic, const uint8_t *text, std::size_t leng
             // No link: the line as drawn is the line, cut as help_work_line cuts it.
             const uint8_t *drawn_end =
                 line_end - text > markup_drawn_line_max ? text + markup_drawn_line_max : line_end;
+            // A character takes no more columns than bytes: a line of
+            // Unicode text within markup_drawn_line_max bytes is drawn whole.
+            if (search.unicode && drawn_end != line_end)
+                drawn_end = text + unicode_drawn_length(reinterpret_cast<const char *>(text),
+                                                        static_cast<std::size_t>(line_end - text),
+                                                        markup_drawn_line_max, unicode_drawn_line_max);
             out = fold_copy(out, reinterpret_cast<const char *>(text), reinterpret_cast<const char *>(drawn_end));
             *out++ = markup_line_feed;
             text = feed ? feed + 1 : end;

@@ -73,12 +73,49 @@ static char *flush(cluster *c, char *out)
     return out;
 }
 
+namespace {
+
+// The characters below U+0800 (two bytes of UTF-8: Latin, Greek, Cyrillic,
+// Armenian, Hebrew, Arabic...) whose search form is one starter: that
+// character, or 0 for one that decomposes or is a mark. Built once, on the
+// first search.
+struct simple_forms {
+    static constexpr char32_t limit = 0x800;
+    char32_t form[limit];
+    simple_forms()
+    {
+        for (char32_t c = 0; c < limit; ++c) {
+            char32_t parts[unicode_decomposition_max];
+            form[c] = 0;
+            if (unicode_decompose(c, parts) != 1 || unicode_combining_class(c) != 0)
+                continue;
+            char32_t folded = unicode_fold(c);
+            if (unicode_decompose(folded, parts) == 1 && unicode_combining_class(folded) == 0)
+                form[c] = folded;
+        }
+    }
+};
+
+} // namespace
+
 char *unicode_search_form(const char *begin, const char *end, char *out)
 {
+    static const simple_forms simple;
     const auto *p = reinterpret_cast<const unsigned char *>(begin);
     const auto *stop = reinterpret_cast<const unsigned char *>(end);
     cluster pending;
     while (p < stop) {
+        // Two bytes that spell a character with a simple form.
+        if (*p >= 0xC2 && *p <= 0xDF && p + 1 < stop && (p[1] & 0xC0) == 0x80) {
+            char32_t c = ((*p & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+            if (char32_t form = simple.form[c]) {
+                if (pending.count)
+                    out = flush(&pending, out);
+                out += utf8_encode(form, out);
+                p += 2;
+                continue;
+            }
+        }
         if (*p < 0x80) {
             // ASCII: a starter; its fold is ASCII too.
             if (pending.count)
