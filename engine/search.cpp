@@ -191,9 +191,17 @@ static bool add_topic(cached_topic *topic, const uint8_t *text, std::size_t leng
 {
     topic->start = search.text_size;
     topic->length = 0;
-    // Every line shows at most its own bytes (Unicode: in search form, at
-    // most unicode_search_growth times as many), and one line feed is added.
-    if (!cache_room((search.unicode ? length * unicode_search_growth : length) + 1))
+    // Every line shows at most its own bytes, and one line feed is added.
+    // In search form a byte beyond ASCII may take unicode_search_growth
+    // bytes; ASCII keeps its own.
+    std::size_t room = length + 1;
+    if (search.unicode) {
+        std::size_t high = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            high += text[i] >> 7;
+        room += high * (unicode_search_growth - 1);
+    }
+    if (!cache_room(room))
         return false;
     uint8_t *out = search.text + search.text_size;
     const uint8_t *end = text + length;
