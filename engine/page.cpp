@@ -118,6 +118,15 @@ static void write_unicode_range(const char *begin, const char *end)
     const auto *p = reinterpret_cast<const unsigned char *>(begin);
     const auto *stop = reinterpret_cast<const unsigned char *>(end);
     while (p < stop) {
+        // ASCII with no mark after it: its byte, as in a code page 437 file.
+        if (*p < 0x80 && (p + 1 == stop || p[1] < 0x80)) {
+            if (*p == markup_line_feed)
+                con_put(markup_line_feed);
+            else
+                con_put_glyph(*p);
+            ++p;
+            continue;
+        }
         unicode_char c = unicode_char_at(p, static_cast<std::size_t>(stop - p));
         p += c.length;
         if (c.code_point == static_cast<char32_t>(markup_line_feed)) {
