@@ -6,6 +6,10 @@
 # search that finds nothing, median of 10 runs (target: the Unicode file at
 # most 1.5 times the code page 437 one).
 #   bench/unicode_bench.sh [TOPICS, default 6561]
+# Figures on a shared 2-core machine, 6561 topics, median of 10 runs (ms):
+#   code page 437     26.7 MB  open 0.277  page turn 0.159  search  270.2
+#   Unicode (ASCII)   26.7 MB  open 0.266  page turn 0.186  search  277.6
+#   Unicode Cyrillic  30.6 MB  open 0.215  page turn 0.210  search 1076.5
 set -euo pipefail
 cd "$(dirname "$0")/.."
 topics=${1:-6561}
