@@ -379,14 +379,22 @@ void help_mark_text(int line, int column, int length)
     const display_colors &c = help_colors();
     constexpr int rows = display_text_window.bottom - display_text_window.top + 1;
     uint8_t *screen = con_screen_memory();
-    for (int i = column; i < column + length && pages.marked_count < markup_drawn_line_max; ++i) {
-        // A line wider than the text window goes on in the next row.
-        int row = pages.line_row[line] + i / markup_text_columns;
+    const con_glyph *glyphs = con_glyph_plane();
+    // Cell k of the line (a line wider than the text window goes on in the
+    // next row) shows drawn column i; a blank left by a wide character that
+    // went on in the next row shows none.
+    for (int k = 0, i = 0; i < column + length && pages.marked_count < markup_drawn_line_max; ++k) {
+        int row = pages.line_row[line] + k / markup_text_columns;
         if (row > rows)
             break;
-        int screen_column = display_text_window.left + i % markup_text_columns;
+        int screen_column = display_text_window.left + k % markup_text_columns;
         int screen_row = display_text_window.top + row - 1;
-        uint8_t *cell = screen + 2 * ((screen_row - 1) * con_columns + screen_column - 1);
+        int index = (screen_row - 1) * con_columns + screen_column - 1;
+        if (glyphs[index].base == con_wrap_pad)
+            continue;
+        if (i++ < column)
+            continue;
+        uint8_t *cell = screen + 2 * index;
         pages.marked[pages.marked_count++] = {cell, cell[1]};
         cell[1] = static_cast<uint8_t>(display_attribute(c.select_bg, c.select_fg));
     }

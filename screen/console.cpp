@@ -415,8 +415,11 @@ void con_put_char(char32_t base, const char32_t *marks, int mark_count)
     ensure_started();
     int width = con.right - con.left + 1;
     bool wide = unicode_columns(base) == 2 && width >= 2;
-    if (wide && con.column == width)
+    if (wide && con.column == width) {
+        int pad_column = con.left + con.column - 1, pad_row = con.top + con.row - 1;
         store_character(' ');
+        glyph(pad_column, pad_row)->base = con_wrap_pad;
+    }
     int column = con.left + con.column - 1, row = con.top + con.row - 1;
     store_character(stand_in(base));
     con_glyph *g = glyph(column, row);

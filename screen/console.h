@@ -89,6 +89,9 @@ struct con_glyph {
     char32_t marks[2]; // 0 where there is none
 };
 constexpr char32_t con_right_half = 0x110000;
+// A blank left at the end of a row by a wide character that went on in the
+// next row (con_put_char): no column of the text drawn.
+constexpr char32_t con_wrap_pad = 0x110001;
 con_glyph *con_glyph_plane();
 // Stores base (with its mark_count marks; more than two are dropped) at the
 // cursor in the current attribute and moves the cursor past its columns

@@ -359,6 +359,8 @@ static con_glyph glyph_shown(const uint8_t *screen, int column, int row)
     const con_glyph &g = plane_at((row - 1) * con_columns + column - 1);
     if (g.base == 0)
         return g;
+    if (g.base == con_wrap_pad)
+        return con_glyph{cut_half, {0, 0}};
     bool whole = g.base == con_right_half       ? column > 1 && whole_wide(screen, column - 1, row)
                  : unicode_columns(g.base) == 2 ? whole_wide(screen, column, row)
                                                 : true;

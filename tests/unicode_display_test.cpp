@@ -4,10 +4,14 @@
 // box that edits by characters.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "engine/display.h"
 #include "engine/help.h"
+#include "engine/page.h"
+#include "engine/reader.h"
 #include "engine/search.h"
 #include "format/unicode_fold.h"
 #include "screen/console.h"
@@ -38,7 +42,7 @@ TEST_F(UnicodeDisplayTest, WideCharactersWrapWholeAndWindowsSaveTheirGlyphs)
     EXPECT_EQ(glyph_at(1, 2).base, U'\u4EAC');
     con_goto(10, 2);
     con_put_char(U'\u5B57', nullptr, 0); // would be cut: a blank, then the next row
-    EXPECT_EQ(glyph_at(10, 2).base, 0u);
+    EXPECT_EQ(glyph_at(10, 2).base, con_wrap_pad);
     EXPECT_EQ(con_screen_memory()[2 * (con_columns + 9)], ' ');
     EXPECT_EQ(glyph_at(1, 3).base, U'\u5B57');
     const char32_t marks[] = {0x301, 0x323, 0x300};
@@ -188,6 +192,34 @@ TEST_F(UnicodeDisplayTest, SearchInAUnicodeFileFindsWholeCharactersByColumns)
         EXPECT_EQ(found.column, c.column) << c.typed;
         EXPECT_EQ(found.columns, c.columns) << c.typed;
     }
+    help_close();
+}
+
+// A wide character that would be cut by the text window's side goes on in
+// the next row; a search match after it is marked where it stands.
+TEST_F(UnicodeDisplayTest, MarkStandsWhereTheColumnsAreAfterAWrappedWideCharacter)
+{
+    std::string path = (dir_ / "wrap.hlp").string();
+    ASSERT_TRUE(write_help_file(path, {{"INDEX", std::string(65, 'a') + "\u6771X\n"}}, text_kind::unicode));
+    ASSERT_EQ(help_open(path.c_str(), 0, nullptr), help_result::ok);
+    auto *text = static_cast<uint8_t *>(std::calloc(help_text_size(), 1));
+    ASSERT_EQ(help_load_topic(text, topic_index_head()->offset), help_result::ok);
+    ASSERT_TRUE(help_load_text(text));
+    help_draw_page(text, 0);
+    const int left = display_text_window.left, top = display_text_window.top;
+    const int first_row = top + 1; // below the page label
+    EXPECT_EQ(glyph_at(left + 65, first_row).base, con_wrap_pad);
+    EXPECT_EQ(glyph_at(left, first_row + 1).base, U'\u6771');
+    help_mark_text(0, 67, 1); // X: drawn column 67 (the wide character takes 65 and 66)
+    auto attribute = [](int column, int row) {
+        return con_screen_memory()[2 * ((row - 1) * con_columns + column - 1) + 1];
+    };
+    EXPECT_NE(attribute(left + 2, first_row + 1), attribute(left + 3, first_row + 1));
+    EXPECT_EQ(con_screen_memory()[2 * (first_row * con_columns + left + 1)], 'X');
+    uint8_t marked = attribute(left + 2, first_row + 1);
+    help_mark_clear();
+    EXPECT_NE(attribute(left + 2, first_row + 1), marked);
+    std::free(text);
     help_close();
 }
 
