@@ -28,7 +28,7 @@ static const char usage_text[] =
     "                    default), bottom, top-left, or COLUMN,ROW (its top left\n"
     "                    cell, counted from 0)\n"
     "      --exact       open HELPFILE itself, not its translation into the\n"
-    "                    user's language (HELPFILE.ll_CC or .ll before its extension)\n"
+    "                    user's language (app.ll_CC.hlp or app.ll.hlp beside it)\n"
     "      --help        show this help\n"
     "      --version     show the version\n"
     "\n"
