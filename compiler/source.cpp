@@ -138,6 +138,57 @@ bool source_open(source_file *source, const char *path)
 
 bool source_open_lazy(source_file *source, const char *path) { return open_file(source, path); }
 
+// The header lines of the Unicode source open at descriptor as its check
+// pass counts them: the pieces of 79 columns (format/unicode_text.h) that
+// begin with '.', the source read as read_piece reads it (carriage returns
+// dropped, a byte-order mark at the start skipped, nothing from a Ctrl-Z
+// on). buffer holds room bytes of scratch. -1 when the file cannot be read
+// to its end.
+static long count_unicode_headers(int descriptor, unsigned char *buffer, std::size_t room)
+{
+    long count = 0;
+    unicode_piece piece;
+    std::size_t kept = 0; // a character cut by the end of the last read
+    off_t offset = 0;
+    for (bool last = false; !last;) {
+        ssize_t got = pread(descriptor, buffer + kept, room - kept, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        std::size_t n = kept + static_cast<std::size_t>(got);
+        last = got == 0;
+        if (auto *stop = static_cast<unsigned char *>(std::memchr(buffer + kept, markup_end_of_file, n - kept))) {
+            n = static_cast<std::size_t>(stop - buffer);
+            last = true;
+        }
+        std::size_t from = offset == 0 && n >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        offset += got;
+        // Carriage returns out, as the reading takes them out.
+        std::size_t length = from;
+        for (std::size_t i = from; i < n; ++i)
+            if (buffer[i] != markup_carriage_return)
+                buffer[length++] = buffer[i];
+        std::size_t at = from;
+        while (at < length) {
+            unicode_char c = unicode_char_at(buffer + at, length - at);
+            if (c.cut && !last)
+                break; // the next read completes it
+            if (piece.bytes > 0 && !unicode_piece_takes(piece, c))
+                piece = unicode_piece();
+            if (piece.bytes == 0)
+                count += buffer[at] == markup_header;
+            unicode_piece_add(&piece, c);
+            if (c.code_point == static_cast<char32_t>(markup_line_feed))
+                piece = unicode_piece();
+            at += static_cast<std::size_t>(c.length);
+        }
+        kept = length - at;
+        std::memmove(buffer, buffer + at, kept);
+    }
+    return count;
+}
+
 bool source_scan(source_file *source)
 {
     // The buffer is the scratch room while it holds nothing; else bytes
@@ -149,6 +200,9 @@ bool source_scan(source_file *source)
     if (!source->encoding_chosen)
         source->encoding = found;
     source->encoding_chosen = true;
+    if (source->encoding == source_unicode && source->headers >= 0)
+        source->headers = count_unicode_headers(source->descriptor, empty ? source->buffer : scratch,
+                                                empty ? source_buffer_size : sizeof scratch);
     return source->headers >= 0;
 }
 

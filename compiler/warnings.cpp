@@ -63,8 +63,11 @@ struct warn_state {
     bool zero_warned = false;
     bool text_before_warned = false;
 
-    char head[markup_drawn_line_max]; // the drawn start of the stored line being read
+    // The drawn start of the stored line being read: markup_drawn_line_max
+    // bytes, or in a Unicode source columns (head_columns of them so far).
+    char head[unicode_drawn_line_max];
     std::size_t head_length = 0;
+    int head_columns = 0;
     uint64_t line_length = 0; // its characters, line feed not counted
     bool in_line = false;
     uint32_t line_first = 0;      // the source line it stands on
@@ -154,6 +157,7 @@ static void end_stored_line()
     }
     state.in_line = false;
     state.head_length = 0;
+    state.head_columns = 0;
     state.line_length = 0;
     state.disputed_warned = false;
 }
@@ -185,9 +189,16 @@ static void add_text(const char *bytes, std::size_t length)
         add_warning(state.line, zero_byte, state.topic, std::strlen(state.topic), 0);
         state.zero_warned = true;
     }
-    std::size_t room = sizeof state.head - state.head_length;
-    std::memcpy(state.head + state.head_length, bytes, std::min(room, characters));
-    state.head_length += std::min(room, characters);
+    std::size_t room;
+    if (state.unicode) {
+        int columns_left = markup_drawn_line_max - state.head_columns;
+        room = unicode_drawn_length(bytes, characters, columns_left, sizeof state.head - state.head_length);
+        state.head_columns += unicode_text_columns(bytes, bytes + room);
+    } else {
+        room = std::min(static_cast<std::size_t>(markup_drawn_line_max) - state.head_length, characters);
+    }
+    std::memcpy(state.head + state.head_length, bytes, room);
+    state.head_length += room;
     if (state.unicode) {
         // Pieces keep characters whole, so each run of bytes measures alone.
         state.line_length += static_cast<uint64_t>(unicode_text_columns(bytes, bytes + characters));

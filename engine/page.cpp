@@ -258,7 +258,7 @@ help_result help_load_topic(uint8_t *text, uint32_t offset)
         return help_result::no_file;
     if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
         return help_result::damaged;
-    return lzw_expand_topic(file, text);
+    return lzw_expand_topic(file, text, help_text_size());
 }
 
 bool help_load_text(const uint8_t *text)

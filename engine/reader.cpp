@@ -237,7 +237,11 @@ std::size_t help_text_size()
 
 help_result lzw_expand_topic(std::FILE *file, uint8_t *text)
 {
-    std::size_t size = help_text_size();
+    return lzw_expand_topic(file, text, markup_text_buffer);
+}
+
+help_result lzw_expand_topic(std::FILE *file, uint8_t *text, std::size_t size)
+{
     std::memset(text, 0, size);
     // The last byte of the buffer stays zero; the rest of a longer topic is dropped.
     return lzw_expand_stream(file, text, size - 1, nullptr);

@@ -2,6 +2,7 @@
 // newest first), lookups by name in any case, and the LZW decoder that expands
 // one topic's code stream into the help display's text buffer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -36,8 +37,8 @@ std::optional<uint32_t> topic_find(const char *name);
 std::size_t help_text_size();
 
 // Expands the topic whose stream starts at file's position into text
-// (help_text_size() bytes): all zeros first, then at most
-// help_text_size() - 1 bytes of the topic; the rest of a longer topic is
+// (markup_text_buffer bytes): all zeros first, then at most
+// markup_text_buffer - 1 bytes of the topic; the rest of a longer topic is
 // read and dropped. ok when expanded; damaged when the stream ran past the
 // end of the file before its end code (text holds what it gave); broken when
 // the stream is damaged (a code above the next free code, a string longer
@@ -45,5 +46,8 @@ std::size_t help_text_size();
 // tables cannot be allocated (text empty, nothing read). The bit reader is
 // empty after every call.
 help_result lzw_expand_topic(std::FILE *file, uint8_t *text);
+// The same into a text buffer of size bytes (help_text_size() for the open
+// file's kind), at most size - 1 bytes of the topic.
+help_result lzw_expand_topic(std::FILE *file, uint8_t *text, std::size_t size);
 
 } // namespace qs

@@ -35,7 +35,6 @@ constexpr int unicode_work_line_size = unicode_drawn_line_max + 2;
 constexpr int unicode_shown_text_max = markup_shown_text_max * unicode_character_max;
 constexpr int unicode_text_buffer = markup_pages_max * markup_page_lines * (unicode_drawn_line_max + 1) + 1;
 
-
 // One character of a Unicode source at p (n bytes there, n at least 1).
 struct unicode_char {
     char32_t code_point; // the byte itself when not valid

@@ -3,6 +3,8 @@
 // GENERATED TABLES: format/unicode_width.h declares them.
 #include "format/unicode_width.h"
 
+// One range a line, as the script writes them.
+// clang-format off
 namespace qs {
 
 const char unicode_version[] = "15.0.0";
@@ -517,3 +519,4 @@ const unicode_range unicode_emoji_modifier_ranges[] = {
 const int unicode_emoji_modifier_count = 1;
 
 } // namespace qs
+// clang-format on

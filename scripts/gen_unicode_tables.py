@@ -106,6 +106,7 @@ def main():
     w("// Database %s (Debian's unicode-data). Do not edit: run the script again.\n" % version())
     w("// GENERATED TABLES: format/unicode_width.h declares them.\n")
     w('#include "format/unicode_width.h"\n\n')
+    w("// One range a line, as the script writes them.\n// clang-format off\n")
     w("namespace qs {\n\n")
     w('const char unicode_version[] = "%s";\n\n' % version())
     for name, table in (("zero_width", zero), ("wide", wide), ("bidi_control", bidi),
@@ -116,6 +117,7 @@ def main():
         w("};\n")
         w("const int unicode_%s_count = %d;\n\n" % (name, len(table)))
     w("} // namespace qs\n")
+    w("// clang-format on\n")
 
 
 def wide_minus(wide, zero):

@@ -236,6 +236,33 @@ TEST(MarkdownImport, CommandLine)
     std::filesystem::remove_all(dir);
 }
 
+// A Russian document with Greek, Japanese, wide table cells and a wide code
+// block: laid out in columns for a Unicode help file, every character kept.
+TEST(MarkdownImport, UnicodeLayoutCompilesStrictlyAsAUnicodeFile)
+{
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qsimport_unicode_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string md = (fixtures / "russian.md").string();
+    std::string src = (dir / "russian.src").string(), help = (dir / "russian.hlp").string();
+    run_result imported = run(qsimport + " --unicode -o " + src + " " + md + " 2>&1");
+    ASSERT_EQ(imported.status, 0) << imported.output;
+    run_result built = run(qsmake + " --unicode -q --strict " + src + " " + help + " 2>&1");
+    EXPECT_EQ(built.status, 0) << built.output << "\n--- source:\n" << read_file(src);
+    EXPECT_EQ(built.output, "Building... " + help + "\n\nEnd Build...\n");
+    std::string source = read_file(src);
+    for (const char *kept : {"ниже\u2026 Справка", "\u20AC и \u2714 тоже", "矢印キーでリンクを選びます"})
+        EXPECT_NE(source.find(kept), std::string::npos) << kept;
+    // A wide line is folded within 65 columns, between characters.
+    EXPECT_NE(source.find("  日本語のヘルプは全角文字で書かれていますので一行が長くなります\u00BB\n"),
+              std::string::npos);
+    // Without the option the same document is laid out as before, for a code
+    // page 437 file: the ellipsis as three full stops.
+    std::string plain = run(qsimport + " " + md).output;
+    EXPECT_NE(plain.find("ниже... Справка"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(MarkdownImport, HeadingRuleIsAsWideAsTheViewerShowsTheHeading)
 {
     // A link shows its text, a tilde in it included (format/link_scan.h).

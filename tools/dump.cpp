@@ -200,6 +200,18 @@ static const char *no_terminator = "header: no terminator record before the end 
 
 // ---- list ----
 
+// A topic's name in list's first column, 18 wide: bytes, or in a Unicode
+// file columns.
+static void put_name_column(const char *name, text_kind kind, std::FILE *out)
+{
+    std::size_t length = std::strlen(name);
+    std::size_t width =
+        kind == text_kind::unicode ? static_cast<std::size_t>(unicode_text_columns(name, name + length)) : length;
+    std::fputs(name, out);
+    for (; width < static_cast<std::size_t>(markup_name_max); ++width)
+        std::fputc(' ', out);
+}
+
 int dump_list(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *err)
 {
     help_image image;
@@ -218,15 +230,16 @@ int dump_list(const uint8_t *data, std::size_t size, std::FILE *out, std::FILE *
     std::vector<uint8_t> text;
     for (const record &entry : image.records) {
         if (!expand_at(&image, entry.offset, &e, &text)) {
-            std::fprintf(out, "%-18s %10u %8s %8s %6s %5s\n", entry.name, entry.offset, "-", "-", "-", "-");
+            put_name_column(entry.name, image.kind, out);
+            std::fprintf(out, " %10u %8s %8s %6s %5s\n", entry.offset, "-", "-", "-", "-");
             std::fprintf(err, "qsdump: %s: the code stream cannot be decoded\n", entry.name);
             status = 1;
             continue;
         }
         std::size_t lines = count_lines(text.data(), text.size());
         std::size_t pages = lines == 0 ? 1 : (lines + markup_page_lines - 1) / markup_page_lines;
-        std::fprintf(out, "%-18s %10u %8zu %8zu %6zu %5zu\n", entry.name, entry.offset, e.stored, text.size(), lines,
-                     pages);
+        put_name_column(entry.name, image.kind, out);
+        std::fprintf(out, " %10u %8zu %8zu %6zu %5zu\n", entry.offset, e.stored, text.size(), lines, pages);
     }
     image_close(&image);
     return status;
@@ -662,7 +675,7 @@ int dump_check(const uint8_t *data, std::size_t size, std::FILE *out)
             if (drawn > static_cast<std::size_t>(markup_drawn_line_max) && long_lines++ == 0)
                 first_long = line;
             if (unicode && faulty_lines < unicode_faulty_lines_shown) {
-                std::string where = name + std::string(": line ") + std::to_string(line);
+                std::string where = "line " + std::to_string(line);
                 faulty_lines += check_unicode_line(name, where.c_str(), k - start, fault, begin);
             }
             ++line;

@@ -80,11 +80,25 @@ std::string html_file_name(const char *name)
 }
 
 // Text from the help file as HTML: each byte as its code page 437 glyph in
-// UTF-8, the characters that HTML reads as markup escaped.
-static void put_text(std::string *out, const char *begin, const char *end)
+// UTF-8 (a Unicode file's UTF-8 as it stands, a byte that is not UTF-8 as
+// U+FFFD), the characters that HTML reads as markup escaped.
+static void put_text(std::string *out, const char *begin, const char *end, text_kind kind = text_kind::cp437)
 {
-    for (; begin < end; ++begin) {
+    while (begin < end) {
         uint8_t c = static_cast<uint8_t>(*begin);
+        if (kind == text_kind::unicode && c >= 0x80) {
+            utf8_step step =
+                utf8_decode(reinterpret_cast<const unsigned char *>(begin), static_cast<std::size_t>(end - begin));
+            if (step.status == utf8_status::complete) {
+                out->append(begin, step.length);
+                begin += step.length;
+            } else {
+                *out += "\xEF\xBF\xBD";
+                ++begin;
+            }
+            continue;
+        }
+        ++begin;
         switch (c) {
         case '&':
             *out += "&amp;";
@@ -114,12 +128,13 @@ static void put_text(std::string *out, const std::string &text)
     put_text(out, text.data(), text.data() + text.size());
 }
 
-static void put_link(std::string *out, const std::string &file, const char *begin, const char *end)
+static void put_link(std::string *out, const std::string &file, const char *begin, const char *end,
+                     text_kind kind = text_kind::cp437)
 {
     *out += "<a href=\"";
     put_text(out, file);
     *out += "\">";
-    put_text(out, begin, end);
+    put_text(out, begin, end, kind);
     *out += "</a>";
 }
 
@@ -171,12 +186,13 @@ static std::string stylesheet()
 
 // A whole page around body (the window's fixed-width blocks), titled title
 // (bytes of the help file); with a way back to the index unless it is one.
-static std::string page(const std::string &title, const std::string &body, bool is_index)
+static std::string page(const std::string &title, const std::string &body, bool is_index,
+                        text_kind kind = text_kind::cp437)
 {
     std::string html =
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width\">\n<title>";
-    put_text(&html, title);
+    put_text(&html, title.data(), title.data() + title.size(), kind);
     html += "</title>\n<link rel=\"stylesheet\" href=\"";
     html += html_stylesheet_name;
     html +=
@@ -226,16 +242,17 @@ static std::string topic_body(site *s, const dump_topic &topic)
             body += block_start;
         }
         page_ends = false;
-        put_text(&body, begin, end);
+        put_text(&body, begin, end, topic.kind);
     };
     pieces.link = [&](const help_link_span &link) {
-        put_link(&body, link_target(s, link.keyword, link.keyword_length), link.shown, link.shown + link.shown_length);
+        put_link(&body, link_target(s, link.keyword, link.keyword_length), link.shown, link.shown + link.shown_length,
+                 topic.kind);
     };
     pieces.line_end = [&] {
         body += markup_line_feed;
         page_ends = ++lines % markup_page_lines == 0;
     };
-    dump_shown_lines(topic.text.data(), pieces);
+    dump_shown_lines(topic.text.data(), pieces, topic.kind);
     body += "</pre>\n";
     return body;
 }
@@ -248,7 +265,7 @@ static std::string topic_list(const site &s)
         if (s.files[i].empty())
             continue;
         const std::string &name = s.topics[i].name;
-        put_link(&body, s.files[i], name.data(), name.data() + name.size());
+        put_link(&body, s.files[i], name.data(), name.data() + name.size(), s.topics[i].kind);
         body += markup_line_feed;
     }
     body += "</pre>\n";
@@ -332,7 +349,8 @@ int dump_html(const uint8_t *data, std::size_t size, const char *dir, std::FILE 
         if (s.files[i].empty())
             continue;
         std::string body = topic_body(&s, s.topics[i]);
-        if (!write_file(s, s.files[i], page(s.topics[i].name, body, s.files[i] == html_index_name), err))
+        if (!write_file(s, s.files[i], page(s.topics[i].name, body, s.files[i] == html_index_name, s.topics[i].kind),
+                        err))
             return 1;
     }
     std::string index_name = markup_index_topic;

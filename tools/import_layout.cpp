@@ -2,6 +2,7 @@
 
 #include "format/link_scan.h"
 #include "format/markup.h"
+#include "format/unicode_width.h"
 #include "format/utf8.h"
 
 #include <algorithm>
@@ -23,6 +24,39 @@ constexpr std::size_t shown_max = markup_shown_text_max;
 } // namespace
 
 // ---- Characters ----
+
+static struct {
+    bool unicode; // lengths in columns (layout_set_unicode)
+} layout_state;
+
+void layout_set_unicode(bool unicode) { layout_state.unicode = unicode; }
+
+static std::size_t char_columns(char32_t c)
+{
+    return layout_state.unicode ? static_cast<std::size_t>(unicode_columns(c)) : 1;
+}
+
+std::size_t layout_columns(const layout_text &text)
+{
+    if (!layout_state.unicode)
+        return text.size();
+    std::size_t columns = 0;
+    for (char32_t c : text)
+        columns += char_columns(c);
+    return columns;
+}
+
+std::size_t layout_fit(const layout_text &text, std::size_t columns)
+{
+    std::size_t used = 0, n = 0;
+    for (; n < text.size(); ++n) {
+        std::size_t width = char_columns(text[n]);
+        if (used + width > columns)
+            break;
+        used += width;
+    }
+    return n;
+}
 
 // Appends the UTF-8 bytes of s to out.
 void layout_append_utf8(std::string &out, const layout_text &s)
@@ -51,9 +85,11 @@ int layout_decode_one(const unsigned char *p, std::size_t n, char32_t *c)
 // invisible characters nothing.
 void layout_add_clean(layout_text &out, char32_t c)
 {
-    if (c == U'\u2026')
+    if (c == U'\u2026' && !layout_state.unicode)
         out += U"...";
     else if (c == 0xFEFF || (c >= 0x200B && c <= 0x200D) || c == 0x2060)
+        return;
+    else if (layout_state.unicode && unicode_is_bidi_control(c))
         return;
     else if (c == '\v' || c == '\f')
         out += U' ';
@@ -98,7 +134,7 @@ layout_text layout_trimmed(const layout_text &s)
 
 // ---- Laying out lines ----
 
-static std::size_t link_bytes(const layout_piece &p) { return p.text.size() + p.keyword.size() + link_markup; }
+static std::size_t link_bytes(const layout_piece &p) { return layout_columns(p.text) + p.keyword.size() + link_markup; }
 
 // The stored line of a piece: a tilde in plain text becomes its stand-in.
 static void append_piece(layout_text &line, const layout_piece &p)
@@ -127,7 +163,7 @@ struct line_builder {
     void start(const layout_text &prefix)
     {
         line = prefix;
-        chars = bytes = prefix.size();
+        chars = bytes = layout_columns(prefix);
         empty = true;
     }
     // A stored line that begins with a full stop would be a topic header: such
@@ -153,9 +189,9 @@ struct line_builder {
     }
     void add(const layout_piece &p)
     {
-        std::size_t b = p.kind == layout_piece::link ? link_bytes(p) : p.text.size();
+        std::size_t b = p.kind == layout_piece::link ? link_bytes(p) : layout_columns(p.text);
         append_piece(line, p);
-        chars += p.text.size();
+        chars += layout_columns(p.text);
         bytes += b;
         empty = false;
     }
@@ -165,14 +201,15 @@ struct line_builder {
     {
         for (const layout_piece *p : word) {
             if (p->kind == layout_piece::link) {
-                if (!empty && !fits(p->text.size(), link_bytes(*p)))
+                if (!empty && !fits(layout_columns(p->text), link_bytes(*p)))
                     finish();
                 guard_full_stop(p->text.empty() ? 0 : p->text[0]);
                 add(*p);
                 continue;
             }
             for (char32_t c : p->text) {
-                if (!fits(1, 1))
+                std::size_t width = char_columns(c);
+                if (!fits(width, width))
                     finish();
                 guard_full_stop(c);
                 add({layout_piece::word, layout_text(1, c), ""});
@@ -183,8 +220,8 @@ struct line_builder {
     {
         std::size_t c = 0, b = 0;
         for (const layout_piece *p : word) {
-            c += p->text.size();
-            b += p->kind == layout_piece::link ? link_bytes(*p) : p->text.size();
+            c += layout_columns(p->text);
+            b += p->kind == layout_piece::link ? link_bytes(*p) : layout_columns(p->text);
         }
         if (c == 0)
             return;
@@ -240,7 +277,7 @@ static std::size_t shown_width(const layout_pieces &text)
 {
     std::size_t n = 0;
     for (const layout_piece &p : text)
-        n += p.kind == layout_piece::space || p.kind == layout_piece::line_break ? 1 : p.text.size();
+        n += p.kind == layout_piece::space || p.kind == layout_piece::line_break ? 1 : layout_columns(p.text);
     return n;
 }
 
@@ -293,8 +330,8 @@ void layout_add_link(layout_pieces &out, const std::string &keyword, const layou
 {
     layout_text shown = shown_text(text);
     layout_text rest;
-    std::size_t max = shown_max;
-    if (shown.size() > max) {
+    std::size_t max = layout_fit(shown, shown_max); // characters
+    if (max < shown.size()) {
         std::size_t cut = shown.rfind(U' ', max);
         if (cut == layout_text::npos || cut < max / 2) {
             rest = shown.substr(max);
@@ -328,10 +365,10 @@ std::vector<layout_text> layout_heading(const layout_pieces &text, int level, co
         const char32_t *rest = line.data(), *end = rest + line.size();
         for (link_marks<char32_t> link; (link = link_scan(rest, end)).state == link_state::complete;) {
             shown +=
-                static_cast<std::size_t>(link.tilde - rest) + static_cast<std::size_t>(link.shown_end - link.shown);
+                layout_columns(layout_text(rest, link.tilde)) + layout_columns(layout_text(link.shown, link.shown_end));
             rest = link.closing_tilde + 1;
         }
-        shown += static_cast<std::size_t>(end - rest);
+        shown += layout_columns(layout_text(rest, end));
         width = std::max(width, shown);
     }
     layout_text rule = rest_prefix;
@@ -355,16 +392,17 @@ std::vector<layout_text> layout_code(layout_text raw, const layout_text &first, 
         layout_text line;
         for (char32_t c : source) {
             if (c == '\t')
-                line.append(tab_stop - line.size() % tab_stop, U' ');
+                line.append(tab_stop - layout_columns(line) % tab_stop, U' ');
             else
                 line += c == U'~' ? layout_tilde_stand_in : c;
         }
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         bool first_line = block.empty();
-        while (line.size() > static_cast<std::size_t>(width)) {
-            block.push_back((first_line ? first : rest) + indent + line.substr(0, width - 1) + cut_mark);
-            line.erase(0, width - 1);
+        while (layout_columns(line) > static_cast<std::size_t>(width)) {
+            std::size_t kept = std::max<std::size_t>(layout_fit(line, static_cast<std::size_t>(width - 1)), 1);
+            block.push_back((first_line ? first : rest) + indent + line.substr(0, kept) + cut_mark);
+            line.erase(0, kept);
             first_line = false;
         }
         block.push_back((first_line ? first : rest) + indent + line);
@@ -426,7 +464,8 @@ std::vector<layout_text> layout_table(const std::vector<std::vector<layout_piece
             if (shown_width(cell) <= width[c]) {
                 cells[c] = cell;
             } else {
-                layout_text flat = layout_flatten(cell).substr(0, width[c] - 1) + cut_mark;
+                layout_text flat = layout_flatten(cell);
+                flat = flat.substr(0, layout_fit(flat, width[c] - 1)) + cut_mark;
                 cells[c].push_back({layout_piece::word, flat, ""});
             }
         }
@@ -434,13 +473,13 @@ std::vector<layout_text> layout_table(const std::vector<std::vector<layout_piece
         // as plain text, the last ones first.
         layout_text start = (block.empty() ? first : rest) + indent;
         auto row_bytes = [&]() {
-            std::size_t bytes = start.size() + cell_gap * (shown - 1) + (dropped ? 1 : 0);
+            std::size_t bytes = layout_columns(start) + cell_gap * (shown - 1) + (dropped ? 1 : 0);
             for (std::size_t c = 0; c < shown; ++c)
                 bytes += std::max(width[c], shown_width(cells[c]));
             for (const layout_pieces &cell : cells)
                 for (const layout_piece &p : cell)
                     if (p.kind == layout_piece::link)
-                        bytes += link_bytes(p) - p.text.size();
+                        bytes += link_bytes(p) - layout_columns(p.text);
             return bytes;
         };
         for (std::size_t c = shown; c-- > 0 && row_bytes() > static_cast<std::size_t>(markup_drawn_line_max);)

@@ -11,6 +11,8 @@ namespace qs {
 
 // Text is kept as code points: qsmake stores each one as one byte, so a
 // length is both the characters the checker counts and the bytes it stores.
+// For a Unicode help file (layout_set_unicode) lengths are columns, every
+// one measured by layout_columns.
 using layout_text = std::u32string;
 
 constexpr char32_t layout_tilde_stand_in = U'\u2248'; // the markup cannot show a tilde outside a link
@@ -26,6 +28,16 @@ enum class layout_align { left, center, right };
 
 // ---- Characters ----
 
+// Lays out for a Unicode help file (qsmake --unicode): every length in
+// columns as the terminal draws them, no character replaced. Off: one
+// column a character, as a code page 437 file stores it.
+void layout_set_unicode(bool unicode);
+// The columns text takes in the help source's lines.
+std::size_t layout_columns(const layout_text &text);
+// How many of text's first characters fit in columns columns (a zero-width
+// character stays with the one before it).
+std::size_t layout_fit(const layout_text &text, std::size_t columns);
+
 // Appends the UTF-8 bytes of s to out.
 void layout_append_utf8(std::string &out, const layout_text &s);
 // The UTF-8 sequence at p (n bytes there): its length with *c set, or 0 when
@@ -34,8 +46,9 @@ int layout_decode_one(const unsigned char *p, std::size_t n, char32_t *c);
 // What a character of the Markdown becomes in the help source, appended to
 // out: line ends are one line feed, a byte that is not UTF-8 and a control
 // character (tab and line feed aside) a '?', an ellipsis three full stops (as
-// qsmake would store it, so that a length here stays its length there), and
-// invisible characters nothing.
+// qsmake would store it, so that a length here stays its length there; kept
+// for a Unicode file), and invisible characters nothing (a Unicode file's
+// bidirectional controls among them).
 void layout_add_clean(layout_text &out, char32_t c);
 // n bytes at p as clean code points (see layout_add_clean).
 layout_text layout_decode(const char *p, std::size_t n);

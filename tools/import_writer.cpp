@@ -33,8 +33,7 @@ static layout_text plain_line(layout_text text)
             c = layout_tilde_stand_in;
     if (!text.empty() && text[0] == '.')
         text.insert(0, 1, U' ');
-    if (text.size() > static_cast<std::size_t>(markup_counted_max))
-        text.resize(markup_counted_max);
+    text.resize(layout_fit(text, static_cast<std::size_t>(markup_counted_max)));
     return text;
 }
 
@@ -88,7 +87,7 @@ void writer_topic(plan_document *doc, plan_topic &t, std::string &out)
         if (k > 0) {
             layout_text suffix = layout_ascii((", part " + std::to_string(k + 1)).c_str());
             layout_text title = t.heading.empty() ? layout_ascii(t.name.c_str()) : t.heading;
-            title = title.substr(0, markup_counted_max - 1 - suffix.size());
+            title = title.substr(0, layout_fit(title, markup_counted_max - 1 - suffix.size()));
             add_line(out, plain_line(title + suffix));
             add_line(out, U"");
         }

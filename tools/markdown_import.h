@@ -2,7 +2,8 @@
 // 1 to 3 at the outside of a document begins a topic, INDEX gets the title
 // and a contents list, and the text is laid out so that qsmake takes the
 // result without a fault and without a warning (other than for characters
-// code page 437 lacks), whatever the Markdown holds. qsimport's main is
+// code page 437 lacks, which qsimport --unicode, for qsmake --unicode, keeps),
+// whatever the Markdown holds. qsimport's main is
 // tools/qsimport.cpp; docs/man/qsimport.1 describes the layout.
 #pragma once
 #include <string>

@@ -1,8 +1,9 @@
 // qsimport: Markdown files to one help source for qsmake.
-//   qsimport [-o SOURCE] FILE.md...
+//   qsimport [-o SOURCE] [--unicode] FILE.md...
 // Exit status 0 when the source is written, 1 when a file cannot be read or
 // the source cannot be written, 2 for a wrong command line.
 #include "quillscope.h"
+#include "tools/import_layout.h"
 #include "tools/markdown_import.h"
 
 #include <cerrno>
@@ -13,11 +14,13 @@
 using namespace qs;
 
 static const char usage_text[] =
-    "Usage: qsimport [-o SOURCE] FILE.md...\n"
+    "Usage: qsimport [-o SOURCE] [--unicode] FILE.md...\n"
     "Converts Markdown files into one help source for qsmake: a topic for\n"
     "each heading of levels 1 to 3, and an INDEX with a contents list.\n"
     "\n"
     "  -o, --output SOURCE  write the help source to SOURCE (default: standard output)\n"
+    "      --unicode        lay out for qsmake --unicode: lengths in columns, no\n"
+    "                       character replaced\n"
     "      --help           show this help\n"
     "      --version        show the version\n"
     "\n"
@@ -64,6 +67,8 @@ int main(int argc, char **argv)
             if (i + 1 == argc)
                 return usage_error(arg, " needs a file name");
             output = argv[++i];
+        } else if (std::strcmp(arg, "--unicode") == 0) {
+            layout_set_unicode(true);
         } else if (std::strncmp(arg, "--output=", 9) == 0) {
             output = arg + 9;
         } else if (std::strcmp(arg, "--help") == 0) {
