@@ -68,6 +68,8 @@ help_result help_open(const char *path, int use_mouse, beep_callback beep);
 void help_close();
 // The open help file, or nullptr.
 std::FILE *help_file();
+// The path the open help file was opened by, or nullptr when none is open.
+const char *help_opened_path();
 
 // Shows help for topic (any case) until the user leaves with Esc, then puts
 // the screen, attribute, text window, cursor position and shape back.

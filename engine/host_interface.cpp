@@ -5,12 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "engine/help.h"
 
+#include "engine/language.h"
 #include "engine/library_reset.h"
 #include "engine/page.h"
 #include "engine/reader.h"
@@ -97,6 +99,9 @@ int show_taken(const char *topic)
 {
     uint8_t screen[con_screen_bytes];
     std::memcpy(screen, con_screen_memory(), sizeof screen);
+    // The glyphs beside it: one show at a time, so one copy serves.
+    static con_glyph glyphs[con_columns * con_rows];
+    std::memcpy(glyphs, con_glyph_plane(), sizeof glyphs);
     if (host.cursor_shape >= 0)
         help_set_cursor(host.cursor_shape);
     if (host.use_mouse) {
@@ -106,6 +111,7 @@ int show_taken(const char *topic)
     help_result result = help_show(topic);
     end_show(nullptr);
     std::memcpy(con_screen_memory(), screen, sizeof screen);
+    std::memcpy(con_glyph_plane(), glyphs, sizeof glyphs);
     return public_result(result);
 }
 
@@ -284,6 +290,16 @@ int qs_show_over(const char *topic, const qs_cell *cells, int width, int height,
     }
     return shown;
 }
+
+int qs_open_translated(const char *path, int use_mouse, qs_beep_function beep)
+{
+    // One more than the longest path help_open keeps: a longer translation
+    // is not taken, and the file named is opened instead.
+    static char translation[4096];
+    return qs_open(language_help_path(path, std::getenv, translation, sizeof translation), use_mouse, beep);
+}
+
+const char *qs_opened_file(void) { return help_opened_path(); }
 
 void qs_close(void) { help_close(); }
 

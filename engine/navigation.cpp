@@ -68,7 +68,12 @@ static int click_to_key(const hot_zone *zone)
     if (!link)
         return input_click;
     do {
-        if (std::strcmp(link->shown_text, zone->label) == 0) {
+        // A label keeps the first bytes of a long shown text (a Unicode
+        // one): such a link is told by where it stands too.
+        constexpr std::size_t label_room = sizeof zone->label - 1;
+        bool cut = std::strlen(link->shown_text) > label_room;
+        if (std::strncmp(link->shown_text, zone->label, label_room) == 0 &&
+            (!cut || (link->column == zone->first_column && link->row == zone->first_row))) {
             link_highlight(link_current(), 0);
             link_highlight(link, 1);
             link_set_current(link);
@@ -248,7 +253,7 @@ static bool show_match(display *d, const search_place &found)
     d->page = found.line / markup_page_lines;
     if (!draw_page(d))
         return false;
-    help_mark_text(found.line % markup_page_lines, found.column, search_text_length());
+    help_mark_text(found.line % markup_page_lines, found.column, found.columns);
     d->match = found;
     d->matched = true;
     return true;
@@ -287,8 +292,11 @@ static bool search_again(display *d, bool forward)
 // The search box, then the first match at or after the top of the page.
 static bool search_prompt(display *d)
 {
-    char text[input_box_room_max + 1];
+    char text[input_box_text_max + 1];
     input_box_request request = {"Search for:", text, input_box_room_max, nullptr, help_beep};
+    // A Unicode file is searched for any character, typed or pasted.
+    request.characters = topic_index_kind() == text_kind::unicode;
+    request.bytes = input_box_text_max;
     bool entered = input_box(&request);
     if (!page_back(d))
         return false;
@@ -305,6 +313,9 @@ static bool go_to_prompt(display *d)
 {
     char name[topic_name_size];
     input_box_request request = {"Go to topic:", name, topic_name_size - 1, goto_complete, help_beep};
+    // A Unicode file's names are UTF-8 within the name field's bytes.
+    request.characters = topic_index_kind() == text_kind::unicode;
+    request.bytes = topic_name_size - 1;
     bool entered = input_box(&request);
     if (!page_back(d))
         return false;
@@ -498,7 +509,7 @@ static help_result show(const char *topic, help_follow *follow)
     caller_state caller;
     save_caller(&caller);
     display d;
-    d.text = static_cast<uint8_t *>(alloc_get(markup_text_buffer));
+    d.text = static_cast<uint8_t *>(alloc_get(help_text_size()));
     if (!d.text) {
         win_message(0, 10, "Unable to Allocate Buffer Space");
         restore_caller(&caller);

@@ -29,6 +29,8 @@ open_state opened;
 
 std::FILE *help_file() { return opened.file; }
 
+const char *help_opened_path() { return opened.file ? opened.path : nullptr; }
+
 help_result help_open(const char *path, int use_mouse, beep_callback beep)
 {
     if (opened.file || topic_index_head())

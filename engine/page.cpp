@@ -48,6 +48,7 @@ constexpr int page_label_column = markup_text_columns - 10;
 
 constexpr std::size_t keyword_room = sizeof(link_entry::keyword) - 1;
 constexpr std::size_t shown_room = sizeof(link_entry::shown_text) - 1;
+static_assert(link_shown_max == unicode_shown_text_max, "room for any shown text within the rules");
 
 } // namespace
 
@@ -75,10 +76,11 @@ static void copy_cut(char *field, std::size_t room, const char *begin, std::size
     field[length] = 0;
 }
 
+static bool unicode_file() { return topic_index_kind() == text_kind::unicode; }
+
 static void add_link_zone(const link_entry *link)
 {
-    int length = static_cast<int>(std::strlen(link->shown_text));
-    if (!zone_add(link->shown_text, link->column, link->column + length - 1, link->row, link->row))
+    if (!zone_add(link->shown_text, link->column, link->column + link->width - 1, link->row, link->row))
         pages.zones_lost = true;
 }
 
@@ -93,6 +95,8 @@ static void add_link(const char *keyword, std::size_t keyword_length, const char
     copy_cut(link->shown_text, shown_room, shown, shown_length);
     link->column = static_cast<int8_t>(column);
     link->row = static_cast<int8_t>(row);
+    link->width = static_cast<int8_t>(unicode_file() ? unicode_text_columns(shown, shown + shown_length)
+                                                     : static_cast<int>(std::strlen(link->shown_text)));
     if (!pages.first) {
         pages.first = link;
     } else {
@@ -104,21 +108,65 @@ static void add_link(const char *keyword, std::size_t keyword_length, const char
         add_link_zone(link);
 }
 
-void link_highlight(link_entry *link, int on)
+// Text from a Unicode file: each character with the zero-width characters
+// after it (two at most; a file within the rules has no more), ASCII as its
+// byte. A control shows as its code page 437 glyph, as in a code page 437
+// file; a byte that is not UTF-8 as U+FFFD; a zero-width character with no
+// character before it stands on a space.
+static void write_unicode_range(const char *begin, const char *end)
 {
-    if (!link)
-        return;
-    const display_colors &c = help_colors();
-    con_goto(link->column, link->row);
-    con_set_attr(on == 1 ? display_attribute(c.select_bg, c.select_fg) : display_attribute(c.window_bg, c.link_fg));
-    con_write_glyphs(link->shown_text);
-    con_set_attr(display_attribute(c.window_bg, c.text_fg));
+    const auto *p = reinterpret_cast<const unsigned char *>(begin);
+    const auto *stop = reinterpret_cast<const unsigned char *>(end);
+    while (p < stop) {
+        // ASCII with no mark after it: its byte, as in a code page 437 file.
+        if (*p < 0x80 && (p + 1 == stop || p[1] < 0x80)) {
+            if (*p == markup_line_feed)
+                con_put(markup_line_feed);
+            else
+                con_put_glyph(*p);
+            ++p;
+            continue;
+        }
+        unicode_char c = unicode_char_at(p, static_cast<std::size_t>(stop - p));
+        p += c.length;
+        if (c.code_point == static_cast<char32_t>(markup_line_feed)) {
+            con_put(markup_line_feed);
+            continue;
+        }
+        if (c.valid && unicode_is_control(c.code_point) && c.code_point < 0x80) {
+            con_put_glyph(static_cast<int>(c.code_point));
+            continue;
+        }
+        char32_t base = !c.valid || unicode_is_control(c.code_point) ? 0xFFFD : c.code_point;
+        char32_t marks[unicode_marks_max] = {};
+        int mark_count = 0;
+        if (unicode_columns(base) == 0) {
+            marks[mark_count++] = base;
+            base = ' ';
+        }
+        while (p < stop) {
+            unicode_char next = unicode_char_at(p, static_cast<std::size_t>(stop - p));
+            if (!next.valid || !unicode_is_zero_width(next.code_point))
+                break;
+            if (mark_count < unicode_marks_max)
+                marks[mark_count++] = next.code_point;
+            p += next.length;
+        }
+        if (base < 0x80 && mark_count == 0)
+            con_put_glyph(static_cast<int>(base));
+        else
+            con_put_char(base, marks, mark_count);
+    }
 }
 
 // Text from the help file: only its line feeds move the cursor; every other
 // byte, a bell or a carriage return included, is shown as its glyph.
 static void write_range(const char *begin, const char *end)
 {
+    if (unicode_file()) {
+        write_unicode_range(begin, end);
+        return;
+    }
     for (; begin < end; ++begin) {
         if (*begin == markup_line_feed)
             con_put(markup_line_feed);
@@ -127,7 +175,18 @@ static void write_range(const char *begin, const char *end)
     }
 }
 
-bool help_next_link(const char *rest, help_link_span *link)
+void link_highlight(link_entry *link, int on)
+{
+    if (!link)
+        return;
+    const display_colors &c = help_colors();
+    con_goto(link->column, link->row);
+    con_set_attr(on == 1 ? display_attribute(c.select_bg, c.select_fg) : display_attribute(c.window_bg, c.link_fg));
+    write_range(link->shown_text, link->shown_text + std::strlen(link->shown_text));
+    con_set_attr(display_attribute(c.window_bg, c.text_fg));
+}
+
+bool help_next_link(const char *rest, help_link_span *link, text_kind kind)
 {
     link_marks<char> marks = link_scan(rest, rest + std::strlen(rest));
     if (marks.state != link_state::complete)
@@ -137,7 +196,10 @@ bool help_next_link(const char *rest, help_link_span *link)
     link->keyword = marks.keyword;
     link->keyword_length = static_cast<std::size_t>(marks.keyword_end - marks.keyword);
     link->shown = marks.shown;
-    link->shown_length = shown_length > shown_room ? shown_room : shown_length;
+    if (kind == text_kind::unicode)
+        link->shown_length = unicode_drawn_length(marks.shown, shown_length, markup_shown_text_max, shown_room);
+    else
+        link->shown_length = shown_length > markup_shown_text_max ? markup_shown_text_max : shown_length;
     link->rest = marks.closing_tilde + 1;
     return true;
 }
@@ -147,7 +209,7 @@ void help_render_line(const char *line)
     const display_colors &c = help_colors();
     const char *rest = line;
     help_link_span link;
-    while (help_next_link(rest, &link)) {
+    while (help_next_link(rest, &link, topic_index_kind())) {
         write_range(rest, link.tilde);
         int column = con_column(), row = con_row();
         con_text_color(c.link_fg);
@@ -170,12 +232,16 @@ static int line_length(const uint8_t *text)
     return static_cast<int>(p - text) + (*p == markup_line_feed ? 1 : 0);
 }
 
-int help_work_line(const uint8_t *text, char *work)
+int help_work_line(const uint8_t *text, char *work, text_kind kind)
 {
     int length = line_length(text);
     bool has_line_feed = length > 0 && text[length - 1] == markup_line_feed;
     int kept = has_line_feed ? length - 1 : length;
-    if (kept > markup_drawn_line_max)
+    if (kind == text_kind::unicode)
+        kept =
+            static_cast<int>(unicode_drawn_length(reinterpret_cast<const char *>(text), static_cast<std::size_t>(kept),
+                                                  markup_drawn_line_max, unicode_drawn_line_max));
+    else if (kept > markup_drawn_line_max)
         kept = markup_drawn_line_max;
     std::memcpy(work, text, static_cast<std::size_t>(kept));
     if (has_line_feed)
@@ -187,12 +253,12 @@ int help_work_line(const uint8_t *text, char *work)
 help_result help_load_topic(uint8_t *text, uint32_t offset)
 {
     std::FILE *file = help_file();
-    std::memset(text, 0, markup_text_buffer);
+    std::memset(text, 0, help_text_size());
     if (!file)
         return help_result::no_file;
     if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
         return help_result::damaged;
-    return lzw_expand_topic(file, text);
+    return lzw_expand_topic(file, text, help_text_size());
 }
 
 bool help_load_text(const uint8_t *text)
@@ -298,7 +364,7 @@ bool help_draw_page(const uint8_t *text, int page)
         pages.line_row[line] = 0;
     for (int line = 0; line < markup_page_lines && text[position] != 0; ++line) {
         char work[help_work_line_size];
-        position += help_work_line(text + position, work);
+        position += help_work_line(text + position, work, topic_index_kind());
         pages.line_row[line] = con_row();
         help_render_line(work);
     }
@@ -326,14 +392,22 @@ void help_mark_text(int line, int column, int length)
     const display_colors &c = help_colors();
     constexpr int rows = display_text_window.bottom - display_text_window.top + 1;
     uint8_t *screen = con_screen_memory();
-    for (int i = column; i < column + length && pages.marked_count < markup_drawn_line_max; ++i) {
-        // A line wider than the text window goes on in the next row.
-        int row = pages.line_row[line] + i / markup_text_columns;
+    const con_glyph *glyphs = con_glyph_plane();
+    // Cell k of the line (a line wider than the text window goes on in the
+    // next row) shows drawn column i; a blank left by a wide character that
+    // went on in the next row shows none.
+    for (int k = 0, i = 0; i < column + length && pages.marked_count < markup_drawn_line_max; ++k) {
+        int row = pages.line_row[line] + k / markup_text_columns;
         if (row > rows)
             break;
-        int screen_column = display_text_window.left + i % markup_text_columns;
+        int screen_column = display_text_window.left + k % markup_text_columns;
         int screen_row = display_text_window.top + row - 1;
-        uint8_t *cell = screen + 2 * ((screen_row - 1) * con_columns + screen_column - 1);
+        int index = (screen_row - 1) * con_columns + screen_column - 1;
+        if (glyphs[index].base == con_wrap_pad)
+            continue;
+        if (i++ < column)
+            continue;
+        uint8_t *cell = screen + 2 * index;
         pages.marked[pages.marked_count++] = {cell, cell[1]};
         cell[1] = static_cast<uint8_t>(match_attribute(c));
     }

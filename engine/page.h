@@ -6,20 +6,28 @@
 
 #include "engine/result.h"
 #include "format/markup.h"
+#include "format/utf8.h"
 
 namespace qs {
 
+// Room for a link's shown text in a Unicode file: 30 columns of characters
+// with two zero-width characters each. The same as unicode_shown_text_max
+// (format/unicode_text.h, whose names clash with a terminal library's
+// macros where a host includes this header); engine/page.cpp checks it.
+constexpr int link_shown_max = markup_shown_text_max * 3 * utf8_max_length;
+
 // One link drawn on the page on screen, in a circular list in page order.
 struct link_entry {
-    char keyword[markup_keyword_max];           // the topic it leads to, as written, cut to fit
-    char shown_text[markup_shown_text_max + 1]; // what is drawn for it, whole
-    int8_t column;                              // where the shown text begins, in the page's text window
+    char keyword[markup_keyword_max];    // the topic it leads to, as written, cut to fit
+    char shown_text[link_shown_max + 1]; // what is drawn for it, whole (UTF-8 in a Unicode file)
+    int8_t column;                       // where the shown text begins, in the page's text window
+    int8_t width;                        // the columns the shown text takes
     int8_t row;
     link_entry *next;
 };
 
 // Expands the topic at offset of the open help file into text
-// (markup_text_buffer bytes, all zeros first). The results of
+// (help_text_size() bytes, all zeros first). The results of
 // lzw_expand_topic (engine/reader.h); no_file without a help file, damaged
 // when the file cannot be positioned there. Builds no page table.
 help_result help_load_topic(uint8_t *text, uint32_t offset);

@@ -3,6 +3,8 @@
 // one expansion, its bit reader for the whole program.
 #include "engine/reader.h"
 
+#include "format/unicode_text.h"
+
 #include <cstring>
 
 #include "engine/reader_internal.h"
@@ -227,11 +229,22 @@ static help_result expand(std::FILE *file, uint8_t *text, std::size_t room, std:
     }
 }
 
+std::size_t help_text_size()
+{
+    return static_cast<std::size_t>(topic_index_kind() == text_kind::unicode ? unicode_text_buffer
+                                                                             : markup_text_buffer);
+}
+
 help_result lzw_expand_topic(std::FILE *file, uint8_t *text)
 {
-    std::memset(text, 0, markup_text_buffer);
+    return lzw_expand_topic(file, text, markup_text_buffer);
+}
+
+help_result lzw_expand_topic(std::FILE *file, uint8_t *text, std::size_t size)
+{
+    std::memset(text, 0, size);
     // The last byte of the buffer stays zero; the rest of a longer topic is dropped.
-    return lzw_expand_stream(file, text, markup_text_buffer - 1, nullptr);
+    return lzw_expand_stream(file, text, size - 1, nullptr);
 }
 
 help_result lzw_expand_stream(std::FILE *file, uint8_t *text, std::size_t room, std::size_t *length)

@@ -2,6 +2,7 @@
 // newest first), lookups by name in any case, and the LZW decoder that expands
 // one topic's code stream into the help display's text buffer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -30,6 +31,11 @@ const topic_entry *topic_index_head();
 // more, is never found).
 std::optional<uint32_t> topic_find(const char *name);
 
+// The size of the text buffer a topic of the open file's kind is expanded
+// into: markup_text_buffer for code page 437, unicode_text_buffer (room for
+// any topic within the rules, counted in columns) for Unicode.
+std::size_t help_text_size();
+
 // Expands the topic whose stream starts at file's position into text
 // (markup_text_buffer bytes): all zeros first, then at most
 // markup_text_buffer - 1 bytes of the topic; the rest of a longer topic is
@@ -40,5 +46,8 @@ std::optional<uint32_t> topic_find(const char *name);
 // tables cannot be allocated (text empty, nothing read). The bit reader is
 // empty after every call.
 help_result lzw_expand_topic(std::FILE *file, uint8_t *text);
+// The same into a text buffer of size bytes (help_text_size() for the open
+// file's kind), at most size - 1 bytes of the topic.
+help_result lzw_expand_topic(std::FILE *file, uint8_t *text, std::size_t size);
 
 } // namespace qs

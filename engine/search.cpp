@@ -16,6 +16,8 @@
 #include "engine/reader_internal.h"
 #include "format/alloc.h"
 #include "format/markup.h"
+#include "format/unicode_fold.h"
+#include "format/unicode_text.h"
 #include "screen/input_box.h"
 #include "screen/label.h"
 
@@ -29,8 +31,11 @@ struct cached_topic {
     std::size_t length; // 0 for a topic the display cannot show: no match lies there
 };
 
+// The longest text searched for in search form.
+constexpr std::size_t wanted_room = input_box_text_max * unicode_search_growth;
+
 struct search_state {
-    uint8_t wanted[input_box_room_max + 1] = {}; // case folded
+    uint8_t wanted[wanted_room + 1] = {}; // case folded (Unicode: in search form)
     std::size_t wanted_length = 0;
     bool built = false;
     cached_topic *topics = nullptr; // file order
@@ -38,6 +43,7 @@ struct search_state {
     uint8_t *text = nullptr;
     std::size_t text_size = 0;
     std::size_t text_room = 0;
+    bool unicode = false; // the cache holds a Unicode file's text in search form
 };
 
 search_state search;
@@ -66,6 +72,13 @@ constexpr fold_table fold;
 void search_set_text(const char *text)
 {
     std::size_t length = std::strlen(text);
+    if (topic_index_kind() == text_kind::unicode) {
+        if (length > input_box_text_max)
+            length = input_box_text_max;
+        char *end = unicode_search_form(text, text + length, reinterpret_cast<char *>(search.wanted));
+        search.wanted_length = static_cast<std::size_t>(end - reinterpret_cast<char *>(search.wanted));
+        return;
+    }
     if (length > input_box_room_max)
         length = input_box_room_max;
     for (std::size_t i = 0; i < length; ++i)
@@ -95,6 +108,22 @@ void search_release()
 
 static uint8_t *fold_copy(uint8_t *out, const char *begin, const char *end)
 {
+    if (search.unicode) {
+        // ASCII only (most lines of most files): lower case, in a loop the
+        // compiler turns into vector code, as below.
+        uint8_t high = 0;
+        for (const char *p = begin; p < end; ++p)
+            high |= static_cast<uint8_t>(*p);
+        if (high & 0x80)
+            return reinterpret_cast<uint8_t *>(unicode_search_form(begin, end, reinterpret_cast<char *>(out)));
+        auto length = static_cast<std::size_t>(end - begin);
+        const auto *in = reinterpret_cast<const uint8_t *>(begin);
+        for (std::size_t i = 0; i < length; ++i) {
+            uint8_t c = in[i];
+            out[i] = static_cast<uint8_t>(c + (static_cast<uint8_t>(c - 'A') < 26 ? 'a' - 'A' : 0));
+        }
+        return out + length;
+    }
     auto length = static_cast<std::size_t>(end - begin);
     const auto *in = reinterpret_cast<const uint8_t *>(begin);
     // ASCII first, in a loop the compiler turns into vector code; the rare
@@ -117,7 +146,7 @@ static uint8_t *render_line(const char *work, uint8_t *out)
 {
     const char *rest = work;
     help_link_span link;
-    while (help_next_link(rest, &link)) {
+    while (help_next_link(rest, &link, search.unicode ? text_kind::unicode : text_kind::cp437)) {
         out = fold_copy(out, rest, link.tilde);
         out = fold_copy(out, link.shown, link.shown + link.shown_length);
         rest = link.rest;
@@ -163,7 +192,16 @@ static bool add_topic(cached_topic *topic, const uint8_t *text, std::size_t leng
     topic->start = search.text_size;
     topic->length = 0;
     // Every line shows at most its own bytes, and one line feed is added.
-    if (!cache_room(length + 1))
+    // In search form a byte beyond ASCII may take unicode_search_growth
+    // bytes; ASCII keeps its own.
+    std::size_t room = length + 1;
+    if (search.unicode) {
+        std::size_t high = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            high += text[i] >> 7;
+        room += high * (unicode_search_growth - 1);
+    }
+    if (!cache_room(room))
         return false;
     uint8_t *out = search.text + search.text_size;
     const uint8_t *end = text + length;
@@ -174,12 +212,18 @@ static bool add_topic(cached_topic *topic, const uint8_t *text, std::size_t leng
         const uint8_t *line_end = feed ? feed : end;
         if (std::memchr(text, markup_link, static_cast<std::size_t>(line_end - text))) {
             char work[help_work_line_size];
-            text += help_work_line(text, work);
+            text += help_work_line(text, work, search.unicode ? text_kind::unicode : text_kind::cp437);
             out = render_line(work, out);
         } else {
             // No link: the line as drawn is the line, cut as help_work_line cuts it.
             const uint8_t *drawn_end =
                 line_end - text > markup_drawn_line_max ? text + markup_drawn_line_max : line_end;
+            // A character takes no more columns than bytes: a line of
+            // Unicode text within markup_drawn_line_max bytes is drawn whole.
+            if (search.unicode && drawn_end != line_end)
+                drawn_end = text + unicode_drawn_length(reinterpret_cast<const char *>(text),
+                                                        static_cast<std::size_t>(line_end - text),
+                                                        markup_drawn_line_max, unicode_drawn_line_max);
             out = fold_copy(out, reinterpret_cast<const char *>(text), reinterpret_cast<const char *>(drawn_end));
             *out++ = markup_line_feed;
             text = feed ? feed + 1 : end;
@@ -195,7 +239,7 @@ static bool add_topic(cached_topic *topic, const uint8_t *text, std::size_t leng
 }
 
 // The text of the topic at offset, whose stream is at bytes[at] in a window
-// of size bytes, as help_load_topic has it: at most markup_text_buffer - 1
+// of size bytes, as help_load_topic has it: at most help_text_size() - 1
 // bytes, ended by a zero (the first zero byte ends it). false for a broken
 // stream, which the display cannot show.
 static bool expand_topic(const uint8_t *bytes, std::size_t size, std::size_t at, uint32_t offset, uint8_t *text)
@@ -211,13 +255,13 @@ static bool expand_topic(const uint8_t *bytes, std::size_t size, std::size_t at,
         if (std::fseek(help_file(), static_cast<long>(offset), SEEK_SET) != 0)
             return false;
         // A topic cut short is searched as far as the display shows it.
-        help_result expanded = lzw_expand_stream(help_file(), text, markup_text_buffer - 1, &length);
+        help_result expanded = lzw_expand_stream(help_file(), text, help_text_size() - 1, &length);
         if (expanded != help_result::ok && expanded != help_result::damaged)
             return false;
         break;
     }
     }
-    text[std::min<std::size_t>(length, markup_text_buffer - 1)] = 0;
+    text[std::min<std::size_t>(length, help_text_size() - 1)] = 0;
     return true;
 }
 
@@ -293,6 +337,7 @@ static bool build_cache()
     std::size_t count = 0;
     for (const topic_entry *e = topic_index_head(); e; e = e->next)
         ++count;
+    search.unicode = topic_index_kind() == text_kind::unicode;
     file_window window;
     bool ready = window_open(help_file(), &window);
     auto *expanded = static_cast<uint8_t *>(alloc_get(expand_room + 1));
@@ -349,11 +394,38 @@ static std::size_t position_of(std::size_t i, int line, int column)
     return static_cast<std::size_t>(p - search.text) + std::min<std::size_t>(rest, static_cast<std::size_t>(column));
 }
 
+// Whether the UTF-8 character at p (before end) is a zero-width one, which
+// belongs to the character before it.
+static bool zero_width_at(const uint8_t *p, const uint8_t *end)
+{
+    if (p >= end || *p < 0x80)
+        return false;
+    utf8_step step = utf8_decode(p, static_cast<std::size_t>(end - p));
+    return step.status == utf8_status::complete && unicode_is_zero_width(step.code_point);
+}
+
 static const uint8_t *find_first(std::size_t from, std::size_t to)
 {
-    if (to <= from)
-        return nullptr;
-    return static_cast<const uint8_t *>(memmem(search.text + from, to - from, search.wanted, search.wanted_length));
+    while (to > from) {
+        const auto *hit =
+            static_cast<const uint8_t *>(memmem(search.text + from, to - from, search.wanted, search.wanted_length));
+        // In a Unicode text a match neither begins nor ends between a
+        // character and its marks: "cafe" does not find "café".
+        const uint8_t *text_end = search.text + search.text_size;
+        if (!hit || !search.unicode ||
+            (!zero_width_at(hit, text_end) && !zero_width_at(hit + search.wanted_length, text_end)))
+            return hit;
+        from = static_cast<std::size_t>(hit - search.text) + 1;
+    }
+    return nullptr;
+}
+
+// The columns the search form [begin, end) takes as the display draws it:
+// a zero-width character none, a wide one two, a control or a byte that is
+// not UTF-8 one.
+static int columns_of(const uint8_t *begin, const uint8_t *end)
+{
+    return unicode_text_columns(reinterpret_cast<const char *>(begin), reinterpret_cast<const char *>(end));
 }
 
 // The last match lying in topic i that begins before limit, or nullptr.
@@ -375,7 +447,7 @@ static search_place place_of(const uint8_t *hit)
 {
     std::size_t position = static_cast<std::size_t>(hit - search.text);
     const cached_topic &topic = search.topics[topic_at(position)];
-    search_place place = {topic.offset, 0, 0};
+    search_place place = {topic.offset, 0, 0, 0};
     std::size_t line_start = topic.start;
     for (std::size_t p = topic.start; p < position; ++p)
         if (search.text[p] == markup_line_feed) {
@@ -383,6 +455,11 @@ static search_place place_of(const uint8_t *hit)
             line_start = p + 1;
         }
     place.column = static_cast<int>(position - line_start);
+    place.columns = static_cast<int>(search.wanted_length);
+    if (search.unicode) {
+        place.column = columns_of(search.text + line_start, hit);
+        place.columns = columns_of(hit, hit + search.wanted_length);
+    }
     return place;
 }
 

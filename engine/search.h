@@ -13,10 +13,13 @@ struct search_place {
     uint32_t topic;
     int line;
     int column;
+    int columns; // the columns the match takes as drawn
 };
 
-// Makes text (not empty, at most input_box_room_max characters) the text
-// searched for; case is ignored. The previous one is forgotten.
+// Makes text (not empty, at most input_box_room_max characters; UTF-8 of at
+// most input_box_text_max bytes when the open file is a Unicode one) the
+// text searched for; case is ignored (Unicode: by simple case folding, and
+// canonically equivalent texts are equal). The previous one is forgotten.
 void search_set_text(const char *text);
 // Characters of the text searched for; 0 before the first search_set_text.
 int search_text_length();

@@ -21,7 +21,7 @@ extern "C" {
 #endif
 
 #define QS_VERSION_MAJOR 1
-#define QS_VERSION_MINOR 1
+#define QS_VERSION_MINOR 2
 #define QS_VERSION_PATCH 0
 
 /* Results of qs_open and the show calls: QS_OK, or what went wrong. A
@@ -55,6 +55,22 @@ const char *qs_version(void);
  * touch the terminal. Returns QS_OK, QS_CANNOT_OPEN or QS_DAMAGED; on
  * failure no help file is open. */
 int qs_open(const char *path, int use_mouse, qs_beep_function beep);
+
+/* qs_open for the translation of path in the user's language, when one lies
+ * beside it: for each language of LANGUAGE (a colon-separated list, not used
+ * when the locale is C or POSIX), then of the locale that LC_ALL, LC_MESSAGES
+ * or LANG names (the first one set), it tries app.ll_CC.hlp, then app.ll.hlp
+ * for the path app.hlp (the language goes before the file name's last
+ * extension), and opens path itself when no such file is there. Returns what
+ * qs_open returns for the file it chose; qs_opened_file names it. (Since
+ * 1.2.) */
+int qs_open_translated(const char *path, int use_mouse, qs_beep_function beep);
+
+/* The path of the help file open now, as qs_open or qs_open_translated was
+ * given or chose it (a static string, valid until the next qs_open,
+ * qs_open_translated or qs_close), or NULL when no help file is open.
+ * (Since 1.2.) */
+const char *qs_opened_file(void);
 
 /* Shows help for topic (any case; the help file's _DEFAULT topic when it has
  * no such topic; NULL: the INDEX topic, as qsview shows without a topic, and

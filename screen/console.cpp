@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <vector>
 
+#include "format/cp437.h"
+#include "format/unicode_width.h"
 #include "screen/console_backend.h"
 #include "screen/guest.h"
 #include "screen/headless.h"
@@ -30,11 +33,14 @@ struct console_state {
     int wake = -1;                // con_set_wake's descriptor
     const con_backend *backend = &con_headless_backend;
     uint8_t screen[con_screen_bytes];
+    con_glyph glyphs[con_columns * con_rows];
     int left = 1, top = 1, right = con_columns, bottom = con_rows;
     int column = 1, row = 1; // window-relative
     int attr = 7;
     int cursor_shape = 0x0607;
     con_failure failure = con_failure::none; // kept by con_end, cleared by a take
+    bool want_chars = false;
+    std::deque<char32_t> typed_chars; // characters of con_char_scan keys not yet read
 };
 
 console_state con;
@@ -50,6 +56,7 @@ static void reset_screen()
     for (int i = 0; i < con_columns * con_rows; ++i) {
         con.screen[2 * i] = ' ';
         con.screen[2 * i + 1] = 7;
+        con.glyphs[i] = con_glyph();
     }
 }
 
@@ -287,14 +294,22 @@ static uint8_t *cell(int screen_column, int screen_row)
     return con.screen + 2 * ((screen_row - 1) * con_columns + (screen_column - 1));
 }
 
+static con_glyph *glyph(int screen_column, int screen_row)
+{
+    return &con.glyphs[(screen_row - 1) * con_columns + (screen_column - 1)];
+}
+
 static void scroll_window_up()
 {
     int width = con.right - con.left + 1;
-    for (int r = con.top; r < con.bottom; ++r)
+    for (int r = con.top; r < con.bottom; ++r) {
         std::memmove(cell(con.left, r), cell(con.left, r + 1), 2 * width);
+        std::memmove(glyph(con.left, r), glyph(con.left, r + 1), sizeof(con_glyph) * width);
+    }
     for (int c = con.left; c <= con.right; ++c) {
         cell(c, con.bottom)[0] = ' ';
         cell(c, con.bottom)[1] = static_cast<uint8_t>(con.attr);
+        *glyph(c, con.bottom) = con_glyph();
     }
 }
 
@@ -311,6 +326,7 @@ static void store_character(uint8_t character)
     uint8_t *target = cell(con.left + con.column - 1, con.top + con.row - 1);
     target[0] = character;
     target[1] = static_cast<uint8_t>(con.attr);
+    *glyph(con.left + con.column - 1, con.top + con.row - 1) = con_glyph();
     if (++con.column > con.right - con.left + 1) {
         con.column = 1;
         next_row();
@@ -357,6 +373,96 @@ void con_put_glyph(int character)
 }
 
 void con_write_glyphs(const char *text) { write_each(text, store_character); }
+
+void con_want_chars(bool on)
+{
+    con.want_chars = on;
+    if (!on)
+        con.typed_chars.clear();
+}
+
+bool con_wants_chars() { return con.want_chars; }
+
+void con_queue_char(char32_t c)
+{
+    if (con.typed_chars.size() < 256)
+        con.typed_chars.push_back(c);
+}
+
+char32_t con_typed_char()
+{
+    if (con.typed_chars.empty())
+        return 0;
+    char32_t c = con.typed_chars.front();
+    con.typed_chars.pop_front();
+    return c;
+}
+
+con_glyph *con_glyph_plane()
+{
+    ensure_started();
+    return con.glyphs;
+}
+
+// The byte that stands for c in screen memory: its code page 437 byte, or
+// '?' for a character code page 437 lacks.
+static uint8_t stand_in(char32_t c)
+{
+    int byte = cp437_byte(c);
+    return byte > 0 ? static_cast<uint8_t>(byte) : '?';
+}
+
+void con_put_char(char32_t base, const char32_t *marks, int mark_count)
+{
+    ensure_started();
+    int width = con.right - con.left + 1;
+    bool wide = unicode_columns(base) == 2 && width >= 2;
+    if (wide && con.column == width) {
+        int pad_column = con.left + con.column - 1, pad_row = con.top + con.row - 1;
+        store_character(' ');
+        glyph(pad_column, pad_row)->base = con_wrap_pad;
+    }
+    int column = con.left + con.column - 1, row = con.top + con.row - 1;
+    store_character(stand_in(base));
+    con_glyph *g = glyph(column, row);
+    g->base = base;
+    for (int i = 0; i < mark_count && i < 2; ++i)
+        g->marks[i] = marks[i];
+    if (wide) {
+        int right_column = con.left + con.column - 1, right_row = con.top + con.row - 1;
+        store_character(' ');
+        glyph(right_column, right_row)->base = con_right_half;
+    }
+}
+
+// Calls each(glyph) for the glyphs of the rectangle that lie on the screen,
+// row by row.
+template <typename Each> static void each_glyph(int left, int top, int right, int bottom, Each each)
+{
+    for (int r = top < 1 ? 1 : top; r <= bottom && r <= con_rows; ++r)
+        for (int c = left < 1 ? 1 : left; c <= right && c <= con_columns; ++c)
+            each(glyph(c, r));
+}
+
+int con_count_glyphs(int left, int top, int right, int bottom)
+{
+    ensure_started();
+    int count = 0;
+    each_glyph(left, top, right, bottom, [&count](const con_glyph *g) { count += g->base != 0; });
+    return count;
+}
+
+void con_save_glyphs(int left, int top, int right, int bottom, con_glyph *buffer)
+{
+    ensure_started();
+    each_glyph(left, top, right, bottom, [&buffer](const con_glyph *g) { *buffer++ = *g; });
+}
+
+void con_restore_glyphs(int left, int top, int right, int bottom, const con_glyph *buffer)
+{
+    ensure_started();
+    each_glyph(left, top, right, bottom, [&buffer](con_glyph *g) { *g = buffer ? *buffer++ : con_glyph(); });
+}
 
 int con_printf(const char *format, ...)
 {
@@ -418,6 +524,7 @@ void con_clear()
         for (int c = con.left; c <= con.right; ++c) {
             cell(c, r)[0] = ' ';
             cell(c, r)[1] = static_cast<uint8_t>(con.attr);
+            *glyph(c, r) = con_glyph();
         }
     con.column = 1;
     con.row = 1;
@@ -446,6 +553,7 @@ void con_restore_rect(int left, int top, int right, int bottom, const uint8_t *b
         for (int c = left; c <= right; ++c)
             if (on_screen(c, r)) {
                 std::memcpy(cell(c, r), buffer, 2);
+                *glyph(c, r) = con_glyph();
                 buffer += 2;
             }
 }

@@ -75,6 +75,39 @@ uint8_t *con_screen_memory();
 // 3 for colour, 7 for monochrome (a terminal without colours).
 int con_video_mode();
 
+// ---- Characters a byte cannot hold ----
+// Beside screen memory lies a plane of 80 x 25 glyphs, one per cell, in the
+// same order: 0 in base means the cell's byte is its glyph (every code page
+// 437 screen); otherwise the cell shows base with up to two zero-width
+// characters (combining marks) drawn on it, and its byte is a stand-in (the
+// code page 437 byte of base, or '?'). A character two columns wide fills
+// two cells: its left one holds it, the right one holds con_right_half.
+// Every write of a byte through the console or the window library sets the
+// cell's glyph to 0; the window library saves and restores the glyphs of
+// what a window covers with its cells.
+struct con_glyph {
+    char32_t base;
+    char32_t marks[2]; // 0 where there is none
+};
+constexpr char32_t con_right_half = 0x110000;
+// A blank left at the end of a row by a wide character that went on in the
+// next row (con_put_char): no column of the text drawn.
+constexpr char32_t con_wrap_pad = 0x110001;
+con_glyph *con_glyph_plane();
+// Stores base (with its mark_count marks; more than two are dropped) at the
+// cursor in the current attribute and moves the cursor past its columns
+// (unicode_columns: 2 for a wide character), as con_put_glyph does. A wide
+// character that would be cut by the window's right side is not: the
+// remaining cell is blanked and the character goes to the next row.
+void con_put_char(char32_t base, const char32_t *marks, int mark_count);
+// The glyphs of a rectangle, as con_save_rect and con_restore_rect do the
+// cells: count_glyphs gives how many of its glyphs are not 0 (a window
+// keeps a copy only then); con_restore_glyphs with a null buffer sets them
+// all to 0.
+int con_count_glyphs(int left, int top, int right, int bottom);
+void con_save_glyphs(int left, int top, int right, int bottom, con_glyph *buffer);
+void con_restore_glyphs(int left, int top, int right, int bottom, const con_glyph *buffer);
+
 // ---- Text window, cursor and output ----
 // Screen coordinates, 1-based; the cursor moves to (1, 1) of the new window.
 // A window that does not fit the screen is ignored.
@@ -106,6 +139,7 @@ int con_attr();
 void con_clear();
 // Screen coordinates; buffer of 2-byte cells, row by row. Cells outside the
 // screen are skipped (not read, not written, and take no room in the buffer).
+// A restored cell's glyph is 0 (con_restore_glyphs puts glyphs back).
 void con_save_rect(int left, int top, int right, int bottom, uint8_t *buffer);
 void con_restore_rect(int left, int top, int right, int bottom, const uint8_t *buffer);
 // Draws what changed (the terminal backend draws only when the program waits).
@@ -119,6 +153,17 @@ void con_repaint();
 // code on the next read (Up 0x48, PgUp 0x49, Left 0x4B, Right 0x4D, Down 0x50,
 // PgDn 0x51, Alt-F1 0x68).
 int con_read_key();
+// Characters code page 437 lacks: while a program asks for them (off at
+// start), a character typed that has no code page 437 byte reads as the
+// extended key con_char_scan (0, then con_char_scan), and con_typed_char()
+// then gives it; otherwise such a character is dropped, as it always was.
+constexpr int con_char_scan = 0x7E;
+void con_want_chars(bool on);
+bool con_wants_chars();
+// For backends: queues c for con_typed_char (at most 256 wait; more are dropped).
+void con_queue_char(char32_t c);
+// The character of the last con_char_scan key read, or 0 when none waits.
+char32_t con_typed_char();
 // True when a key can be read at once. When nothing is there it waits a few
 // milliseconds for input instead of returning at once, so polling loops idle;
 // the first poll after a key was read answers at once, so emptying the

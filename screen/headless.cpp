@@ -184,6 +184,12 @@ void con_script_extended(int scan)
     script_push(event_kind::key, scan & 0xFF, 0, 0);
 }
 
+void con_script_char(char32_t c)
+{
+    con_script_extended(con_char_scan);
+    con_queue_char(c);
+}
+
 void con_script_text(const char *text)
 {
     for (const char *p = text; *p; ++p)

@@ -19,6 +19,10 @@ extern const con_backend con_headless_backend;
 void con_script_key(int code);          // an ASCII key
 void con_script_extended(int scan);     // reads as 0, then scan
 void con_script_text(const char *text); // each byte an ASCII key
+// A character code page 437 lacks, as a terminal in UTF-8 delivers it while
+// the program asks for characters (con_want_chars): 0, con_char_scan, and
+// con_typed_char gives c (scripted whether or not the program asks).
+void con_script_char(char32_t c);
 void con_script_mouse(int button_bits, int x_pixels, int y_pixels);
 // The device hangs up here: once the program looks for input with the
 // events before it used up, the backend reports the failure (console.h,

@@ -4,8 +4,11 @@
 
 namespace qs {
 
-// Longest text an input box takes.
+// Longest text an input box takes, in characters (columns for a field of
+// characters), and in bytes of UTF-8: each column a character of up to four
+// bytes with two zero-width characters.
 constexpr int input_box_room_max = 40;
+constexpr int input_box_text_max = input_box_room_max * 3 * 4;
 
 struct input_box_request {
     const char *prompt; // shown before the field
@@ -15,6 +18,13 @@ struct input_box_request {
     // to offer. nullptr: Tab is refused.
     bool (*complete)(char *text, int room);
     void (*refuse)(); // called for every key the box refuses
+    // true: text is UTF-8 and takes any printable character, typed or pasted
+    // (the console is asked for characters while the box is open); room
+    // counts columns, as the page draws them, and bytes (at most
+    // input_box_text_max) the most bytes text takes; Backspace deletes a
+    // character with its zero-width characters. false: code page 437 bytes.
+    bool characters = false;
+    int bytes = 0;
 };
 
 // Opens the box centred on row 10 with text empty and reads keys one by one

@@ -29,6 +29,9 @@ enum : int {
     input_pgdn = 209,
     input_shift_f3 = 214,
     input_alt_f1 = 232,
+    // A character code page 437 lacks, typed while the console is asked for
+    // characters (con_want_chars): con_typed_char() gives it.
+    input_char = 254,
 };
 
 } // namespace qs

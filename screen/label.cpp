@@ -29,12 +29,14 @@ constexpr int longest_message = 78 - 5;
 static void write_cells(int column, int row, const char *text, std::size_t count)
 {
     uint8_t *screen = con_screen_memory();
+    con_glyph *glyphs = con_glyph_plane();
     auto attribute = static_cast<uint8_t>(con_attr());
     for (std::size_t i = 0; i < count; ++i) {
         if (column >= 1 && column <= con_columns && row >= 1 && row <= con_rows) {
             uint8_t *cell = screen + 2 * ((row - 1) * con_columns + (column - 1));
             cell[0] = static_cast<uint8_t>(text[i]);
             cell[1] = attribute;
+            glyphs[(row - 1) * con_columns + (column - 1)] = con_glyph();
         }
         if (++column > con_columns) {
             column = 1;
@@ -112,6 +114,7 @@ void win_status(const char *text)
         uint8_t *last = con_screen_memory() + 2 * (con_columns * con_rows - 1);
         last[0] = ' ';
         last[1] = 0x5E;
+        con_glyph_plane()[con_columns * con_rows - 1] = con_glyph();
         if (length > 79)
             length = 79;
         con_goto(40 - static_cast<int>(length) / 2, row);

@@ -384,6 +384,9 @@ static std::size_t decode_utf8(const uint8_t *bytes, std::size_t length, bool co
     int c = cp437_byte(step.code_point);
     if (c >= 128)
         return take(input, term_input_key, c, step.length);
+    // A C1 control or a surrogate is nothing typed.
+    if (step.status == utf8_status::complete && step.code_point >= 0xA0)
+        return take(input, term_input_char, static_cast<int>(step.code_point), step.length);
     return ignored(input, step.length);
 }
 

@@ -13,6 +13,7 @@ enum term_input_kind {
     term_input_key,      // an ASCII key: code
     term_input_extended, // a PC key with an extended code: 0, then code (the scan code)
     term_input_mouse,    // a mouse report
+    term_input_char,     // a character code page 437 lacks: code is its code point
 };
 
 enum term_mouse_action { term_mouse_press, term_mouse_release, term_mouse_motion };
@@ -30,7 +31,8 @@ struct term_input {
 // sequence that more bytes could complete. With complete set (no more bytes
 // came in time), it never returns 0: a lone Esc is the Esc key and an
 // unfinished sequence is dropped. utf8: the terminal sends UTF-8, and a
-// character that code page 437 has arrives as its byte.
+// character that code page 437 has arrives as its byte, any other printable
+// one as term_input_char.
 size_t term_decode(const uint8_t *bytes, size_t length, bool complete, bool utf8, term_input *input);
 
 } // namespace qs

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "format/cp437.h"
+#include "format/unicode_width.h"
 #include "format/utf8.h"
 #include "screen/console.h"
 #include "screen/placement.h"
@@ -45,7 +46,15 @@ struct writer_state {
     int dx = 0, dy = 0;                   // terminal cell (c + dx, r + dy) shows screen cell (c, r)
     const term_host_cell *host = nullptr; // guest mode: the host's cells
     int host_width = 0, host_height = 0;
+    const con_glyph *glyphs = nullptr; // the glyph plane of the draw under way, or none
+    // The glyph each cell shows (as glyph_shown gives it), beside shown.
+    con_glyph shown_glyphs[con_columns * con_rows];
 };
+
+// A glyph plane cell that shows a blank: the half of a double-width
+// character whose other half is gone (covered by a window, or shaded
+// apart from it by a shadow).
+constexpr char32_t cut_half = con_right_half + 1;
 
 constexpr int rgb_color = 0x1000000;
 
@@ -227,6 +236,17 @@ static void move_to(int column, int row, std::string &out)
     writer.row = row;
 }
 
+static bool same_glyph(const con_glyph &a, const con_glyph &b)
+{
+    return a.base == b.base && a.marks[0] == b.marks[0] && a.marks[1] == b.marks[1];
+}
+
+static const con_glyph &plane_at(int i)
+{
+    static const con_glyph none = {};
+    return writer.glyphs ? writer.glyphs[i] : none;
+}
+
 // ---- Guest mode: the host's cells ----
 
 // The host's cell at (column, host_row) of its own screen.
@@ -271,7 +291,7 @@ static uint32_t cell_key(const uint8_t *screen, int column, int row)
 {
     int i = (row - 1) * con_columns + column - 1;
     uint32_t key = screen[2 * i] | (screen[2 * i + 1] << 8);
-    if (!writer.host)
+    if (!writer.host || plane_at(i).base != 0)
         return key;
     uint32_t showing = host_showing(screen, column, row);
     if (!showing)
@@ -318,6 +338,60 @@ static bool printable(uint32_t u)
     return u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0) && !(u >= 0xD800 && u < 0xE000) && u < 0x110000;
 }
 
+// ---- Characters from the glyph plane ----
+
+// A double-width character at (column, row) whose right half stands beside
+// it in the same attribute: it can be drawn whole.
+static bool whole_wide(const uint8_t *screen, int column, int row)
+{
+    int i = (row - 1) * con_columns + column - 1;
+    const con_glyph &g = plane_at(i);
+    if (g.base == 0 || g.base >= con_right_half || column == con_columns || unicode_columns(g.base) != 2)
+        return false;
+    return plane_at(i + 1).base == con_right_half && screen[2 * i + 1] == screen[2 * i + 3];
+}
+
+// What the cell at (column, row) shows from the glyph plane: base 0 for its
+// byte; a half of a double-width character without its other half as
+// cut_half (a blank).
+static con_glyph glyph_shown(const uint8_t *screen, int column, int row)
+{
+    const con_glyph &g = plane_at((row - 1) * con_columns + column - 1);
+    if (g.base == 0)
+        return g;
+    if (g.base == con_wrap_pad)
+        return con_glyph{cut_half, {0, 0}};
+    bool whole = g.base == con_right_half       ? column > 1 && whole_wide(screen, column - 1, row)
+                 : unicode_columns(g.base) == 2 ? whole_wide(screen, column, row)
+                                                : true;
+    return whole ? g : con_glyph{cut_half, {0, 0}};
+}
+
+// Appends the glyph's characters as the terminal gets them: UTF-8, or '?'
+// for each column of a character beyond ASCII in a terminal without UTF-8.
+// Returns the columns it takes. Nothing but printable characters is sent:
+// what could be a control shows as '?', and a mark that is no zero-width
+// character, or a bidirectional control, is left out.
+static int put_glyph(const con_glyph &g, std::string &out)
+{
+    if (g.base == cut_half) {
+        out += ' ';
+        return 1;
+    }
+    int columns = unicode_columns(g.base) == 2 ? 2 : 1;
+    bool ascii = g.base < 0x7F && g.base >= 0x20 && g.marks[0] == 0 && g.marks[1] == 0;
+    if (!writer.caps.utf8 || !printable(g.base) || unicode_columns(g.base) == 0) {
+        out.append(static_cast<std::size_t>(columns), ascii ? static_cast<char>(g.base) : '?');
+        return columns;
+    }
+    char bytes[4];
+    out.append(bytes, static_cast<std::size_t>(utf8_encode(g.base, bytes)));
+    for (char32_t mark : g.marks)
+        if (mark && printable(mark) && unicode_is_zero_width(mark) && !unicode_is_bidi_control(mark))
+            out.append(bytes, static_cast<std::size_t>(utf8_encode(mark, bytes)));
+    return columns;
+}
+
 static void select_line_drawing(bool line_drawing, std::string &out)
 {
     if (line_drawing != writer.line_drawing) {
@@ -351,6 +425,11 @@ static int put_cell(const uint8_t *screen, uint32_t key, int column, int row, st
         return put_host(host_cell(column, row), key, out);
     int i = (row - 1) * con_columns + column - 1;
     set_look(look_of(screen[2 * i + 1]), out);
+    con_glyph g = glyph_shown(screen, column, row);
+    if (g.base != 0) {
+        select_line_drawing(false, out);
+        return put_glyph(g, out);
+    }
     char glyph[4];
     bool line_drawing;
     int length = term_glyph(screen[2 * i], writer.caps.utf8, glyph, &line_drawing);
@@ -372,8 +451,8 @@ static void skip_to(const uint8_t *screen, int column, int row, std::string &out
         std::string cells;
         for (int c = writer.column - writer.dx; c < column; ++c) {
             int i = (row - 1) * con_columns + c - 1;
-            if (cell_key(screen, c, row) & host_glyph) {
-                cells.clear(); // a host's glyph is not screen memory's
+            if ((cell_key(screen, c, row) & host_glyph) || plane_at(i).base != 0) {
+                cells.clear(); // a host's glyph, or one of the glyph plane, is not a byte
                 break;
             }
             look l = look_of(screen[2 * i + 1]);
@@ -508,6 +587,22 @@ static void clear_terminal(std::string &out)
 void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape, int width, int height,
                       std::string &out)
 {
+    term_writer_draw(screen, nullptr, cursor_column, cursor_row, cursor_shape, width, height, out);
+}
+
+// Whether the cell at (column, row) shows what it should: its key and its
+// glyph as the terminal was last sent them.
+static bool shows(const uint8_t *screen, int column, int row)
+{
+    int i = (row - 1) * con_columns + column - 1;
+    return writer.shown[i] == cell_key(screen, column, row) &&
+           same_glyph(writer.shown_glyphs[i], glyph_shown(screen, column, row));
+}
+
+void term_writer_draw(const uint8_t *screen, const con_glyph *glyphs, int cursor_column, int cursor_row,
+                      int cursor_shape, int width, int height, std::string &out)
+{
+    writer.glyphs = glyphs;
     if (width < con_columns || height < con_min_rows) {
         if (writer.notice_width != width || writer.notice_height != height)
             draw_notice(width, height, out);
@@ -529,6 +624,8 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
             put_host_cells(width, height, true, out);
         for (uint32_t &cell : writer.shown)
             cell = unknown_cell;
+        for (con_glyph &g : writer.shown_glyphs)
+            g = con_glyph();
         writer.contents_known = true;
     }
     // The screen's rows that lie on the terminal.
@@ -536,7 +633,7 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
     bool hidden = term_cursor_hidden(cursor_shape);
     bool changes = false;
     for (int i = (first_row - 1) * con_columns; i < last_row * con_columns && !changes; ++i)
-        changes = writer.shown[i] != cell_key(screen, i % con_columns + 1, i / con_columns + 1);
+        changes = !shows(screen, i % con_columns + 1, i / con_columns + 1);
     // The cursor stays out of sight while the cells change under it.
     if (changes)
         set_cursor_visible(false, out);
@@ -544,13 +641,27 @@ void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, 
         for (int column = 1; column <= con_columns; ++column) {
             int i = (row - 1) * con_columns + column - 1;
             uint32_t cell = cell_key(screen, column, row);
-            if (writer.shown[i] == cell)
+            // A whole double-width character is drawn again when either
+            // half changed.
+            bool wide = whole_wide(screen, column, row);
+            if (shows(screen, column, row) && !(wide && !shows(screen, column + 1, row)))
                 continue;
             skip_to(screen, column, row, out);
             int columns = put_cell(screen, cell, column, row, out);
             writer.shown[i] = cell;
-            if (columns == 2 && column < con_columns)
+            con_glyph g = glyph_shown(screen, column, row);
+            writer.shown_glyphs[i] = g;
+            if (columns == 2 && column < con_columns) {
                 writer.shown[i + 1] = cell_key(screen, column + 1, row);
+                writer.shown_glyphs[i + 1] = glyph_shown(screen, column + 1, row);
+            }
+            // After a double-width or a marked character the next cell gets
+            // an explicit move: a terminal whose width tables disagree
+            // garbles that character, never what follows it.
+            if (g.base != 0 && g.base != cut_half && (columns == 2 || g.marks[0] != 0)) {
+                writer.column = writer.row = 0;
+                continue;
+            }
             // After the last column the terminal holds a pending wrap (or
             // stands in column 81 of a wider one): the next cell always gets
             // an explicit move, so the terminal never wraps or scrolls.
@@ -583,6 +694,8 @@ void term_writer_host(const term_host_cell *cells, int width, int height)
     for (int row = 1; row <= con_rows; ++row)
         for (int column = 1; column <= con_columns; ++column)
             writer.shown[(row - 1) * con_columns + column - 1] = cell_key(screen, column, row);
+    for (con_glyph &g : writer.shown_glyphs)
+        g = con_glyph();
     writer.contents_known = true;
     writer.column = writer.row = 0;
     writer.look_known = false;

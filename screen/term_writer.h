@@ -9,6 +9,7 @@
 
 namespace qs {
 
+struct con_glyph;
 struct term_caps;
 
 // Starts over for a terminal with these capabilities: nothing is known to be
@@ -27,6 +28,13 @@ void term_writer_forget();
 // cells are drawn around it.
 void term_writer_draw(const uint8_t *screen, int cursor_column, int cursor_row, int cursor_shape, int width, int height,
                       std::string &out);
+// The same with the glyph plane beside screen (screen/console.h; nullptr:
+// every glyph 0). A character two columns wide is drawn whole or, when a
+// half of it is covered or shaded apart, as blanks; after a double-width or
+// marked character the cursor is moved explicitly. A terminal without UTF-8
+// shows '?' for each column of a character beyond ASCII.
+void term_writer_draw(const uint8_t *screen, const con_glyph *glyphs, int cursor_column, int cursor_row,
+                      int cursor_shape, int width, int height, std::string &out);
 
 // The colour a VGA shows for PC colour color (0 to 15; higher bits are
 // ignored) as 0xRRGGBB.

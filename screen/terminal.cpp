@@ -457,8 +457,8 @@ static void draw_now()
     if (!term.have_screen || !taken || term.hung_up)
         return;
     term.out.clear();
-    term_writer_draw(term.screen, term.cursor_column, term.cursor_row, term.cursor_shape, term.width, term.height,
-                     term.out);
+    term_writer_draw(term.screen, con_glyph_plane(), term.cursor_column, term.cursor_row, term.cursor_shape, term.width,
+                     term.height, term.out);
     write_out(term.out);
 }
 
@@ -493,6 +493,13 @@ static void apply(const term_input &input)
         if (term.keys.size() + 2 <= most_queued_keys) {
             queue_key(0);
             queue_key(static_cast<uint8_t>(input.code));
+        }
+        break;
+    case term_input_char:
+        if (con_wants_chars() && term.keys.size() + 2 <= most_queued_keys) {
+            queue_key(0);
+            queue_key(con_char_scan);
+            con_queue_char(static_cast<char32_t>(input.code));
         }
         break;
     case term_input_mouse: {

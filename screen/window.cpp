@@ -59,6 +59,7 @@ static void free_windows()
     while (win.top) {
         popup_window *below = win.top->previous;
         alloc_free(win.top->saved_cells);
+        alloc_free(win.top->saved_glyphs);
         alloc_free(win.top);
         win.top = below;
     }
@@ -116,6 +117,7 @@ void win_put_char(int character, int row, int column)
     uint8_t *target = cell(column, row);
     target[0] = static_cast<uint8_t>(character);
     target[1] = static_cast<uint8_t>(con_attr());
+    con_glyph_plane()[(row - 1) * con_columns + (column - 1)] = con_glyph();
 }
 
 void win_open(int left, int top, int right, int bottom, int frame_colour, int background, int save)
@@ -133,6 +135,7 @@ void win_open(int left, int top, int right, int bottom, int frame_colour, int ba
     w->saved_attr = static_cast<uint16_t>(con_attr());
     w->saved_cursor = static_cast<uint16_t>(win.cursor_shape);
     w->saved_cells = nullptr;
+    w->saved_glyphs = nullptr;
     w->previous = win.top;
     win.top = w;
 
@@ -157,6 +160,13 @@ void win_open(int left, int top, int right, int bottom, int frame_colour, int ba
             if (w->saved_cells)
                 con_save_rect(w->left, w->top, w->outer_right, w->outer_bottom, w->saved_cells);
         }
+        // Characters beyond the bytes are kept only where the window covers
+        // some; without room for them their stand-in bytes come back.
+        if (w->saved_cells && con_count_glyphs(w->left, w->top, w->outer_right, w->outer_bottom) > 0) {
+            w->saved_glyphs = static_cast<con_glyph *>(alloc_get(sizeof(con_glyph) * static_cast<std::size_t>(cells)));
+            if (w->saved_glyphs)
+                con_save_glyphs(w->left, w->top, w->outer_right, w->outer_bottom, w->saved_glyphs);
+        }
     }
 
     if (mouse_in_use())
@@ -175,6 +185,8 @@ popup_window *win_close()
     if (w->saved_cells) {
         con_restore_rect(w->left, w->top, w->outer_right, w->outer_bottom, w->saved_cells);
         alloc_free(w->saved_cells);
+        con_restore_glyphs(w->left, w->top, w->outer_right, w->outer_bottom, w->saved_glyphs);
+        alloc_free(w->saved_glyphs);
     }
     con_set_attr(w->saved_attr);
     win_set_cursor(w->saved_cursor);

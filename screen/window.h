@@ -6,16 +6,19 @@
 
 namespace qs {
 
+struct con_glyph;
+
 struct popup_window {
-    int16_t left;          // column of the frame's left side
-    int16_t top;           // row of the frame's top side
-    int16_t outer_right;   // frame's right side + 1: the shadow column
-    int16_t outer_bottom;  // frame's bottom side + 1: the shadow row
-    int16_t inner_rows;    // rows inside the frame
-    int16_t width;         // columns from left to right side, both included
-    uint16_t saved_attr;   // console attribute before the window opened
-    uint16_t saved_cursor; // cursor shape before the window opened
-    uint8_t *saved_cells;  // covered rectangle, or nullptr
+    int16_t left;            // column of the frame's left side
+    int16_t top;             // row of the frame's top side
+    int16_t outer_right;     // frame's right side + 1: the shadow column
+    int16_t outer_bottom;    // frame's bottom side + 1: the shadow row
+    int16_t inner_rows;      // rows inside the frame
+    int16_t width;           // columns from left to right side, both included
+    uint16_t saved_attr;     // console attribute before the window opened
+    uint16_t saved_cursor;   // cursor shape before the window opened
+    uint8_t *saved_cells;    // covered rectangle, or nullptr
+    con_glyph *saved_glyphs; // its glyphs when any is not 0, or nullptr
     popup_window *previous;
 };
 

@@ -17,7 +17,9 @@ struct topic_text {
     std::string text;
 };
 
-inline bool write_help_file(const std::string &path, const std::vector<topic_text> &topics)
+// kind unicode: the terminator record carries the mark of a Unicode file.
+inline bool write_help_file(const std::string &path, const std::vector<topic_text> &topics,
+                            text_kind kind = text_kind::cp437)
 {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -54,6 +56,9 @@ inline bool write_help_file(const std::string &path, const std::vector<topic_tex
         std::fwrite(record, 1, sizeof record, file);
     }
     uint8_t terminator[topic_record_size] = {};
+    if (kind == text_kind::unicode)
+        for (int k = 0; k < 4; ++k)
+            terminator[20 + k] = unicode_mark[k];
     std::fwrite(terminator, 1, sizeof terminator, file);
     return std::fclose(file) == 0;
 }

@@ -185,7 +185,7 @@ TEST_F(HostInterfaceTest, SettingsReachTheDisplayAndMouseIsLetGoAfterEachShow)
     EXPECT_FALSE(mouse_in_use());
     EXPECT_EQ(con_cursor_shape(), 0x0007) << "the host's cursor shape is back after the display";
     qs_close();
-    EXPECT_STREQ(qs_version(), "1.1.0");
+    EXPECT_STREQ(qs_version(), "1.2.0");
 }
 
 // Every failure inside a display comes back as a result with the host's

@@ -19,7 +19,8 @@ namespace {
 // ---- Decoder ----
 
 // One decoded input as text: "k13" an ASCII key, "x48" an extended scan code
-// (hex), "press 1 @10,5", "release 7 @3,4", "motion @11,5". Ignored bytes
+// (hex), "u+0416" a character code page 437 lacks, "press 1 @10,5",
+// "release 7 @3,4", "motion @11,5". Ignored bytes
 // leave nothing.
 std::string describe(const term_input &input)
 {
@@ -30,6 +31,9 @@ std::string describe(const term_input &input)
         return text;
     case term_input_extended:
         std::snprintf(text, sizeof text, "x%02x", input.code);
+        return text;
+    case term_input_char:
+        std::snprintf(text, sizeof text, "u+%04x", input.code);
         return text;
     case term_input_mouse:
         if (input.action == term_mouse_motion)
@@ -188,7 +192,10 @@ const std::vector<decoder_case> decoder_cases = {
     // Typed characters in a UTF-8 terminal arrive as code page 437 bytes.
     {"e acute", "\xc3\xa9", "k130"},
     {"box drawing", "\xe2\x95\x94", "k201"},
-    {"not in code page 437", "\xe2\x82\xac", ""},
+    // Others as characters (the terminal drops them unless asked).
+    {"not in code page 437", "\xe2\x82\xac", "u+20ac"},
+    {"Cyrillic then a key", "\xd0\x96q", "u+0416, k113"},
+    {"C1 control", "\xc2\x9b", ""},
     {"stray continuation byte",
      "\xa9"
      "a",

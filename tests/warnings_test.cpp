@@ -221,7 +221,7 @@ TEST_F(Warnings, ProgramOptionsAndStatuses)
         {"--topics=missing warned.src h.hlp", {"", "qsmake: missing: No such file or directory\n", 1}, false},
         {"", {"USAGE: QSMAKE <INFILE> <OUTFILE>\n", "", 1}, false},
         {"warned.src", {"USAGE: QSMAKE <INFILE> <OUTFILE>\n", "", 1}, false},
-        {"--version", {"qsmake (QuillScope) 1.1.0\n", "", 0}, false},
+        {"--version", {"qsmake (QuillScope) 1.2.0\n", "", 0}, false},
     };
     for (const auto &c : cases) {
         fs::remove(dir / "h.hlp");

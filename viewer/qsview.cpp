@@ -1,7 +1,7 @@
 // qsview: shows one help file from the command line, or a help source
 // compiled in memory (viewer/source_view.h), once or each time it is saved
 // (viewer/watch.h).
-//   qsview [--place WHERE] [--plain | --all] [--watch] [--unicode | --utf8 | --cp437] [--] FILE [TOPIC]
+//   qsview [--place WHERE] [--plain | --all] [--watch] [--exact] [--unicode | --utf8 | --cp437] [--] FILE [TOPIC]
 //   qsview --help | --version
 // The full screen on a terminal; plain text on standard output when that is
 // a pipe or a file (or with --all); the line-by-line reader with --plain, or
@@ -14,9 +14,11 @@
 // a screen, 1 also when the topic cannot be written (viewer/plain.h); on a
 // terminal, 1 also when there are no keys to read.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/help.h"
+#include "engine/language.h"
 #include "format/markup.h"
 #include "quillscope.h"
 #include "screen/console.h"
@@ -46,6 +48,8 @@ static const char usage_text[] =
     "      --plain       read line by line through standard input and output\n"
     "                    (for screen readers, braille and dumb terminals, scripts)\n"
     "      --all         write every topic as plain text, each under its name\n"
+    "      --exact       open HELPFILE itself, not its translation into the\n"
+    "                    user's language (app.ll_CC.hlp or app.ll.hlp beside it)\n"
     "      --help        show this help\n"
     "      --version     show the version\n"
     "\n"
@@ -90,7 +94,7 @@ static bool parse_place(const char *where)
 // Options may stand anywhere; "--" ends them, and "-" alone is a file name.
 // What is left are the operands, moved to the front of argv; their count in
 // *operands.
-static parse_result parse_command_line(int argc, char **argv, int *operands, bool *options, bool *watch)
+static parse_result parse_command_line(int argc, char **argv, int *operands, bool *options, bool *watch, bool *exact)
 {
     bool options_end = false;
     *operands = 0;
@@ -104,6 +108,8 @@ static parse_result parse_command_line(int argc, char **argv, int *operands, boo
         *options = true;
         if (std::strcmp(arg, "--") == 0) {
             options_end = true;
+        } else if (std::strcmp(arg, "--exact") == 0) {
+            *exact = true;
         } else if (std::strcmp(arg, "--help") == 0) {
             return parse_help;
         } else if (std::strcmp(arg, "--version") == 0) {
@@ -145,8 +151,8 @@ static void viewer_beep()
 int main(int argc, char **argv)
 {
     int operands = 0;
-    bool options = false, watch = false;
-    switch (parse_command_line(argc, argv, &operands, &options, &watch)) {
+    bool options = false, watch = false, exact = false;
+    switch (parse_command_line(argc, argv, &operands, &options, &watch, &exact)) {
     case parse_show:
         break;
     case parse_help:
@@ -174,6 +180,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const char *path = argv[1];
+    // The translation in the user's language that lies beside the file named.
+    static char translation[4096];
     const char *topic = operands == 2 ? argv[2] : markup_index_topic;
     viewer_mode mode = viewer_choose_mode(plain_wanted, all_wanted);
     // Keys come from the terminal even when standard input is a pipe.
@@ -185,6 +193,8 @@ int main(int argc, char **argv)
         if (source_view_build(path, &compiled, stderr, nullptr) != source_build::built)
             return 1;
         path = compiled.path;
+    } else if (!exact) {
+        path = language_help_path(argv[1], std::getenv, translation, sizeof translation);
     }
     switch (mode) {
     case viewer_mode::text:
