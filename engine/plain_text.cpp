@@ -46,7 +46,7 @@ std::size_t plain_shown_lines(const uint8_t *text, int lines, const plain_line_p
             work[length - 1] = 0;
         const char *rest = work;
         help_link_span link;
-        while (help_next_link(rest, &link)) {
+        while (help_next_link(rest, &link, kind)) {
             pieces.text(rest, link.tilde);
             pieces.link(link);
             rest = link.rest;

@@ -143,7 +143,7 @@ TEST_F(LanguageTest, ViewerPicksTheTranslationUnlessExact)
     write_file(dir_ / "view.ru.hlp", "not a help file");
     std::string qsview = std::string(QS_BINARY_DIR) + "/qsview";
     std::string env = "env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=ru_RU.UTF-8 ";
-    run_result translated = run(env + qsview + " " + base);
+    run_result translated = run(env + qsview + " " + base + " 2>&1");
     EXPECT_EQ(translated.status, 1);
     EXPECT_NE(translated.output.find("Unable to Open File: " + (dir_ / "view.ru.hlp").string()), std::string::npos)
         << translated.output;

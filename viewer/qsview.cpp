@@ -219,7 +219,7 @@ int main(int argc, char **argv)
         help_close();
         // Printed after the terminal is restored, so that it stays readable.
         con_end();
-        std::printf("Unable to Open File: %s\n", argv[1]);
+        std::printf("Unable to Open File: %s\n", path == compiled.path ? argv[1] : path);
         return 1;
     }
 

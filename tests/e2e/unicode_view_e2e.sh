@@ -136,7 +136,7 @@ sleep 0.5
 read -r mc mr <<<"$(find_text мягких)"
 for ((i = 0; i < 6; i++)); do
     got=$(cell $((mc + i)) "$mr" | cut -d' ' -f2-)
-    [ "$got" = "93 45 -" ] || fail "the match's cell $((mc + i)),$mr is '$got', want the selection colours"
+    [ "$got" = "30 46 -" ] || fail "the match's cell $((mc + i)),$mr is '$got', want the search match's colours"
 done
 expect_cell $((mc + 6)) "$mr" "  34 47 -" "the cell after the match"
 # Precomposed É typed finds the decomposed one; "cafe" does not find "café".
@@ -146,7 +146,7 @@ tm send-keys -t main -l 'CAFÉ'
 tm send-keys -t main Enter
 sleep 0.5
 read -r mc mr <<<"$(find_text "cafe$acute")"
-[ "$(cell "$mc" "$mr" | cut -d' ' -f2-)" = "93 45 -" ] || fail "CAFÉ did not find the decomposed café"
+[ "$(cell "$mc" "$mr" | cut -d' ' -f2-)" = "30 46 -" ] || fail "CAFÉ did not find the decomposed café"
 tm send-keys -t main /
 wait_screen 'Search for:' 5
 tm send-keys -t main -l 'cafe'
