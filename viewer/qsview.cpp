@@ -56,11 +56,12 @@ static const char usage_text[] =
     "Keys: arrows, Tab and Shift-Tab pick a link, Enter follows it; PgUp, PgDn,\n"
     "Space, Home and End turn pages; / or Ctrl-F searches, n or F3 finds the\n"
     "next match, N or Shift-F3 the previous one; g goes to a topic by name;\n"
-    "Alt-F1 or Backspace goes back; Esc or q leaves.\n"
+    "Alt-F1 or Backspace goes back; ? lists the keys; Ctrl-L redraws; Esc or q\n"
+    "leaves.\n"
     "When standard output is not a terminal, the topic is written there as plain\n"
     "text.\n"
     "Exit status: 0 shown, 1 no help file named, it cannot be opened or a\n"
-    "source has faults, 2 a wrong option.\n";
+    "source has faults, 2 a wrong option, 130 after Ctrl-C.\n";
 
 enum parse_result { parse_show, parse_help, parse_version, parse_wrong };
 
