@@ -12,6 +12,7 @@
 #include "format/cp437.h"
 #include "format/markup.h"
 #include "format/unicode_text.h"
+#include "format/unicode_width.h"
 #include "format/utf8.h"
 
 namespace qs {
@@ -86,10 +87,13 @@ void plain_put(const char *begin, const char *end, plain_glyphs glyphs, std::FIL
             auto c = static_cast<uint8_t>(*begin);
             utf8_step step =
                 utf8_decode(reinterpret_cast<const unsigned char *>(begin), static_cast<std::size_t>(end - begin));
-            std::size_t length = step.status == utf8_status::complete ? step.length : 1;
-            bool plain = c == markup_line_feed || (c >= ' ' && c < 0x7F);
-            std::fputc(plain ? c : '?', out);
-            begin += length;
+            bool complete = step.status == utf8_status::complete;
+            if (c == markup_line_feed || (c >= ' ' && c < 0x7F))
+                std::fputc(c, out);
+            else // a '?' for each column it takes (none for a mark), as the display shows it
+                for (int k = complete ? unicode_columns(step.code_point) : 1; k > 0; --k)
+                    std::fputc('?', out);
+            begin += complete ? step.length : 1;
         }
         return;
     }

@@ -97,7 +97,7 @@ int plain_output(const char *path, const char *topic, bool all)
 {
     if (!plain_open(path))
         return 1;
-    auto *text = static_cast<uint8_t *>(alloc_get(markup_text_buffer));
+    auto *text = static_cast<uint8_t *>(alloc_get(help_text_size()));
     if (!text) {
         help_close();
         std::fputs("Unable to Allocate Buffer Space\n", stderr);

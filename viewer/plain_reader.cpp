@@ -24,6 +24,7 @@
 #include "format/alloc.h"
 #include "format/cp437.h"
 #include "format/markup.h"
+#include "format/utf8.h"
 #include "screen/console.h"
 #include "screen/input_box.h"
 #include "viewer/plain.h"
@@ -100,11 +101,12 @@ static void put_typed(const std::string &typed)
     }
 }
 
-// What the user typed in the locale's character set, as the code page 437
-// bytes the help file holds ("?" for a character it lacks), as the window's
-// boxes take typed characters.
-static std::string typed_to_cp437(const std::string &typed)
+// What the user typed in the locale's character set, as the help file holds
+// text: code page 437 bytes ("?" for a character it lacks), as the window's
+// boxes take typed characters, or a Unicode file's UTF-8.
+static std::string typed_to_file_text(const std::string &typed)
 {
+    bool unicode = topic_index_kind() == text_kind::unicode;
     std::string bytes;
     std::mbstate_t state = {};
     const char *p = typed.data();
@@ -119,8 +121,13 @@ static std::string typed_to_cp437(const std::string &typed)
             if (u >= 0x80)
                 u = '?';
         }
-        int byte = u >= ' ' && u < 0x7F ? static_cast<int>(u) : cp437_byte(static_cast<uint32_t>(u));
-        bytes += static_cast<char>(byte > 0 ? byte : '?');
+        if (unicode && u >= 0x80) {
+            char encoded[utf8_max_length];
+            bytes.append(encoded, static_cast<std::size_t>(utf8_encode(static_cast<uint32_t>(u), encoded)));
+        } else {
+            int byte = u >= ' ' && u < 0x7F ? static_cast<int>(u) : cp437_byte(static_cast<uint32_t>(u));
+            bytes += static_cast<char>(byte > 0 ? byte : '?');
+        }
         p += length;
         left -= length;
     }
@@ -222,7 +229,7 @@ static void show_page(reader *r)
     for (std::size_t i = 0; i < r->links.size(); ++i) {
         std::printf("%zu. ", i + 1);
         const std::string &shown = r->links[i].shown;
-        plain_put(shown.data(), shown.data() + shown.size(), plain_glyphs::locale, stdout);
+        plain_put(shown.data(), shown.data() + shown.size(), plain_glyphs::locale, stdout, topic_index_kind());
         std::fputc(markup_line_feed, stdout);
     }
 }
@@ -398,7 +405,7 @@ static bool obey(reader *r, const std::string &command)
     } else if (c == "b") {
         return go_back(r);
     } else if (c[0] == '/') {
-        std::string wanted = typed_to_cp437(c.substr(1));
+        std::string wanted = typed_to_file_text(c.substr(1));
         if (!wanted.empty()) {
             if (wanted.size() > static_cast<std::size_t>(input_box_room_max))
                 wanted.resize(input_box_room_max);
@@ -412,7 +419,7 @@ static bool obey(reader *r, const std::string &command)
         return search_again(r, false);
     } else if (c == "g" || (c[0] == 'g' && (c[1] == ' ' || c[1] == '\t'))) {
         std::size_t name = c.find_first_not_of(" \t", 1);
-        return go_to_command(r, name == std::string::npos ? "" : typed_to_cp437(c.substr(name)).c_str());
+        return go_to_command(r, name == std::string::npos ? "" : typed_to_file_text(c.substr(name)).c_str());
     } else if (c == "?") {
         std::fputs(commands_text, stdout);
     } else {
@@ -431,7 +438,7 @@ int plain_reader(const char *path, const char *topic)
     reader r;
     r.input_terminal = isatty(STDIN_FILENO);
     r.output_terminal = isatty(STDOUT_FILENO);
-    r.text = static_cast<uint8_t *>(alloc_get(markup_text_buffer));
+    r.text = static_cast<uint8_t *>(alloc_get(help_text_size()));
     auto found = topic_find(topic);
     if (!found)
         found = topic_find(markup_default_topic);

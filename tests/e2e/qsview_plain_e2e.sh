@@ -39,10 +39,13 @@ printf '.ONE\nthe first one\n.TWO\nsecond ~ONE"back to one"~\n.ONE\nthe one foun
 for f in s t; do
     "$qsmake" -q "$work/$f.src" "$work/$f.hlp" </dev/null >/dev/null 2>&1 || { echo "$name: qsmake $f.src failed"; exit 1; }
 done
+# A Unicode help file: its text needs a buffer larger than a code page 437 one.
+"$qsmake" -q --unicode "$source_dir/examples/unicode.src" "$work/u.hlp" </dev/null >/dev/null 2>&1 ||
+    { echo "$name: qsmake --unicode failed"; exit 1; }
 
 # --- Through a pipe, or into a file: what qsdump print writes. ---
 for lang in C.UTF-8 C; do
-    for case in "$guide INDEX" "$guide KEYS" "$work/s.hlp GAMMA" "$work/s.hlp INDEX"; do
+    for case in "$guide INDEX" "$guide KEYS" "$work/s.hlp GAMMA" "$work/s.hlp INDEX" "$work/u.hlp INDEX"; do
         set -- $case
         LANG=$lang "$qsdump" print "$1" "$2" >"$work/want" 2>/dev/null
         LANG=$lang "$qsview" "$1" "$2" </dev/null 2>"$work/err" | cat >"$work/got"
@@ -53,6 +56,12 @@ for lang in C.UTF-8 C; do
         cmp -s "$work/want" "$work/got" || fail "$lang: qsview $case >file differs from qsdump print"
     done
 done
+# The line reader on a Unicode file, in a locale without UTF-8: a "?" for
+# each column of a character beyond ASCII, links listed in the same way.
+printf '6\nq\n' | LANG=C LC_ALL=C "$qsview" --plain "$work/u.hlp" >"$work/got" 2>&1 ||
+    fail "--plain on a Unicode file: status $?"
+grep -q '^6\. ???????$' "$work/got" || fail "--plain on a Unicode file: the link list: $(cat "$work/got")"
+grep -q 'at most 18 bytes of UTF-8: ??????? is one' "$work/got" || fail "--plain on a Unicode file: the text"
 # No topic: INDEX.
 "$qsview" "$guide" </dev/null | cmp -s - <("$qsdump" print "$guide" INDEX) || fail "qsview FILE | cat is not INDEX"
 
