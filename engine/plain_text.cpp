@@ -17,31 +17,12 @@
 
 namespace qs {
 
-// help_work_line for a Unicode text: the line cut at markup_drawn_line_max
-// columns between characters; work holds unicode_work_line_size bytes.
-static std::size_t unicode_work_line(const uint8_t *text, char *work)
-{
-    const char *line = reinterpret_cast<const char *>(text);
-    std::size_t length = std::strcspn(line, "\n");
-    bool has_line_feed = line[length] == markup_line_feed;
-    std::size_t kept =
-        unicode_drawn_length(line, length, markup_drawn_line_max, static_cast<std::size_t>(unicode_drawn_line_max));
-    std::memcpy(work, line, kept);
-    if (has_line_feed)
-        work[kept++] = markup_line_feed;
-    work[kept] = 0;
-    return length + (has_line_feed ? 1 : 0);
-}
-
 std::size_t plain_shown_lines(const uint8_t *text, int lines, const plain_line_pieces &pieces, text_kind kind)
 {
     std::size_t position = 0;
     for (int line = 0; text[position] != 0 && (lines < 0 || line < lines); ++line) {
-        char work[unicode_work_line_size > help_work_line_size ? unicode_work_line_size : help_work_line_size];
-        if (kind == text_kind::unicode)
-            position += unicode_work_line(text + position, work);
-        else
-            position += static_cast<std::size_t>(help_work_line(text + position, work));
+        char work[help_work_line_size];
+        position += static_cast<std::size_t>(help_work_line(text + position, work, kind));
         std::size_t length = std::strlen(work);
         if (length > 0 && work[length - 1] == markup_line_feed)
             work[length - 1] = 0;
