@@ -26,6 +26,7 @@
 #include "screen/placement.h"
 #include "screen/terminal.h"
 #include "viewer/plain.h"
+#include "viewer/screen_end.h"
 #include "viewer/source_view.h"
 #include "viewer/watch.h"
 
@@ -230,24 +231,5 @@ int main(int argc, char **argv)
     help_set_explode(1);
     help_result shown = help_show(topic);
     help_close();
-    // Keys typed while help was closing do not reach the shell.
-    while (con_key_waiting())
-        con_read_key();
-    con_text_background(0);
-    con_clear();
-    con_end();
-    // The terminal hung up: the viewer ends as SIGHUP ends a program.
-    if (con_failed() == con_failure::hung_up)
-        con_end_hung_up();
-    // The two faults the display cannot go on after end the viewer, their
-    // message printed on the terminal given back.
-    const char *fatal = shown == help_result::broken           ? "Fatal error during code expansion.\n"
-                        : shown == help_result::no_zone_memory ? "Memory Allocation Error\n"
-                                                               : nullptr;
-    if (fatal) {
-        std::fputs(fatal, stdout);
-        std::fflush(stdout);
-        return 1;
-    }
-    return 0;
+    return viewer_end_screen(shown);
 }

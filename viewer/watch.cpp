@@ -5,6 +5,7 @@
 #include "screen/label.h"
 #include "screen/mouse.h"
 #include "screen/window.h"
+#include "viewer/screen_end.h"
 #include "viewer/source_view.h"
 
 #include <cerrno>
@@ -240,23 +241,7 @@ int watch_run(const char *path, const char *topic, beep_callback beep)
     help_close();
     source_help_close(&help);
     close(w.events);
-    // Keys typed while help was closing do not reach the shell.
-    while (con_key_waiting())
-        con_read_key();
-    con_text_background(0);
-    con_clear();
-    con_end();
-    if (con_failed() == con_failure::hung_up)
-        con_end_hung_up();
-    const char *fatal = shown == help_result::broken           ? "Fatal error during code expansion.\n"
-                        : shown == help_result::no_zone_memory ? "Memory Allocation Error\n"
-                                                               : nullptr;
-    if (fatal) {
-        std::fputs(fatal, stdout);
-        std::fflush(stdout);
-        return 1;
-    }
-    return 0;
+    return viewer_end_screen(shown);
 }
 
 } // namespace qs
