@@ -268,12 +268,8 @@ static bool search_again(display *d, bool forward)
         help_beep();
         return true;
     }
-    int line = (d->page + (forward ? 0 : 1)) * markup_page_lines;
-    int column = 0;
-    if (d->matched && d->match.topic == d->topic && d->match.line / markup_page_lines == d->page) {
-        line = d->match.line;
-        column = d->match.column + (forward ? 1 : 0);
-    }
+    int line, column;
+    search_again_from(d->matched ? &d->match : nullptr, d->topic, d->page, forward, &line, &column);
     search_place found;
     switch (search_find(d->topic, line, column, forward, &found)) {
     case search_outcome::found:

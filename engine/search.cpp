@@ -496,4 +496,14 @@ search_outcome search_find(uint32_t topic, int line, int column, bool forward, s
     return search_outcome::found;
 }
 
+void search_again_from(const search_place *last, uint32_t topic, int page, bool forward, int *line, int *column)
+{
+    *line = (page + (forward ? 0 : 1)) * markup_page_lines;
+    *column = 0;
+    if (last && last->topic == topic && last->line / markup_page_lines == page) {
+        *line = last->line;
+        *column = last->column + (forward ? 1 : 0);
+    }
+}
+
 } // namespace qs

@@ -40,6 +40,10 @@ enum class search_outcome {
 // backward one at the end of the last. The first call after the file was
 // opened reads the whole file to build the cache.
 search_outcome search_find(uint32_t topic, int line, int column, bool forward, search_place *found);
+// Where searching again in topic, page page shown, starts: just past the
+// last match (forward) or at it, while last (nullptr when there is none) is
+// on that page; else the top of the page (forward) or its end.
+void search_again_from(const search_place *last, uint32_t topic, int page, bool forward, int *line, int *column);
 
 // Releases the cache and forgets the text searched for (help_close).
 void search_release();

@@ -331,12 +331,8 @@ static bool search_again(reader *r, bool forward)
         say(r, "Nothing to search for yet: /WORD searches for WORD.");
         return true;
     }
-    int line = (r->page + (forward ? 0 : 1)) * markup_page_lines;
-    int column = 0;
-    if (r->matched && r->match.topic == r->topic && r->match.line / markup_page_lines == r->page) {
-        line = r->match.line;
-        column = r->match.column + (forward ? 1 : 0);
-    }
+    int line, column;
+    search_again_from(r->matched ? &r->match : nullptr, r->topic, r->page, forward, &line, &column);
     search_place found;
     switch (search_find(r->topic, line, column, forward, &found)) {
     case search_outcome::found:
